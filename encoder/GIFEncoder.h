@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "encoder/GIFLoop.h"
+#include "encoder/GIFPalette.h"
+#include "encoder/GIFRaster.h"
+
+// Builds one animated GIF89a file in memory: create, call frame() once per image in display order,
+// then finish(). A value type; copying it copies the bytes written so far.
+class GIFEncoder {
+public:
+    // Writes the header, logical screen, global colour table and, unless `loop` is none, the looping
+    // extension (repetitions clamped to 1...99 when `loop` is count). width and height are 1...4096 and
+    // the palette holds 1...256 colours; neither is checked.
+    GIFEncoder(int64_t width, int64_t height, GIFPalette palette, bool localPalettes, bool dither,
+               GIFLoop loop, int64_t repetitions);
+
+    // Appends one image: `raster` is the full canvas, `delay` in hundredths of a second, `following` the
+    // raster written next or nullptr for the last frame. Writes only the changed rectangle when it can.
+    // Throws TaskCancelled from the colour mapping; the writer must then be abandoned.
+    void frame(const GIFRaster& raster, int64_t delay, const GIFRaster* following);
+
+    // Appends the trailer and returns the complete file.
+    std::vector<uint8_t> finish();
+
+    // GIF delays in hundredths of a second (each 2...65535) for durations in seconds played at `speed`,
+    // rounded so that the error never accumulates.
+    static std::vector<int64_t> delays(std::span<const double> durations, double speed);
+
+    // LZW code stream of `indices` with minimum code size `minimumBits` (2...8), without the code-size
+    // byte and without sub-block lengths.
+    static std::vector<uint8_t> lzw(std::span<const uint8_t> indices, int minimumBits);
+
+    const std::vector<uint8_t>& data() const noexcept { return data_; }
+    const GIFPalette& palette() const noexcept { return palette_; }
+    const std::optional<GIFRaster>& previous() const noexcept { return previous_; }
+
+private:
+    std::vector<uint8_t> data_;
+    GIFPalette palette_;
+    bool localPalettes_;
+    bool dither_;
+    std::optional<GIFRaster> previous_;
+    int64_t width_;
+    int64_t height_;
+    // Scratch storage reused across frames.
+    std::vector<uint8_t> indices_;
+    std::vector<uint8_t> compressed_;
+};

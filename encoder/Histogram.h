@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "encoder/Color.h"
+
+// A map from 15-bit bucket key (RGB::bucket) to the ColorSample of the pixels in that bucket.
+// Stored as a flat table of all 32768 buckets, so entries always come out in ascending key order.
+class Histogram {
+public:
+    Histogram();
+    Histogram(const Histogram& other);
+    Histogram& operator=(const Histogram& other);
+    Histogram(Histogram&&) noexcept = default;
+    Histogram& operator=(Histogram&&) noexcept = default;
+
+    // Adds one pixel of `colour` to its bucket, creating the bucket if absent.
+    void add(RGB colour) noexcept;
+
+    // Merges `sample` into bucket `key` (0...32767), creating the bucket if absent.
+    void merge(int key, const ColorSample& sample) noexcept;
+
+    // Merges every bucket of `other` into this histogram.
+    void merge(const Histogram& other) noexcept;
+
+    // The sample of bucket `key`, or nullptr when the bucket is absent.
+    const ColorSample* find(int key) const noexcept;
+
+    // Number of buckets present.
+    int64_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+
+    // The present buckets as (key, sample) in ascending key order.
+    std::vector<std::pair<int, ColorSample>> entries() const;
+
+private:
+    std::unique_ptr<std::array<ColorSample, kBucketCount>> samples_;
+    std::bitset<kBucketCount> present_;
+    int64_t size_ = 0;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "media/GIFFrame.h"
+#include "media/GIFOptions.h"
+#include "platform/Geometry.h"
+#include "platform/MediaServices.h"
+#include "platform/Picture.h"
+
+class ImageSource;
+
+// Progress of long work: an optional fraction in 0...1 and one line of text. May be called from any
+// thread.
+using ProgressReporter = std::function<void(std::optional<double> fraction, const std::string& text)>;
+
+namespace GIFMedia {
+
+// The frames of one file: one for a still image, one per 1/fps seconds for a clip of at most 30 s.
+// Throws ToolError with the user-facing message, PlatformError with the decoder's text, or
+// TaskCancelled (checked before each video picture).
+std::vector<GIFFrame> load(const MediaServices& services, const std::filesystem::path& url, int32_t fps);
+
+// The source's first image, upright, at most `maximum` pixels on its longer side, or nullptr.
+SharedPicture thumbnail(ImageSource& source, int64_t maximum);
+
+// Where the frame's picture lies on a width × height canvas, in canvas pixels; may extend beyond it.
+RectF placement(const GIFFrame& frame, double width, double height);
+
+struct Encoded {
+    std::vector<uint8_t> data;  // the GIF file
+    int64_t written = 0;        // number of frames written
+};
+
+// The GIF file of the document. Full mode renders every frame from its source file; `sample` renders
+// at most 12 evenly spaced frames from their previews and touches no file. Throws ToolError,
+// PlatformError or TaskCancelled; nothing is returned in part.
+Encoded encode(const MediaServices& services, const std::vector<GIFFrame>& frames, const GIFOptions& options,
+               bool sample, const ProgressReporter& progress = {});
+
+}  // namespace GIFMedia

@@ -1,0 +1,12 @@
+#pragma once
+
+class ImageDecoder;
+class VideoDecoder;
+class Drawing;
+
+// The platform services that media import and rendering use, chosen where the program starts.
+struct MediaServices {
+    ImageDecoder& images;
+    VideoDecoder& video;
+    Drawing& drawing;
+};

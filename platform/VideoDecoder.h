@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "platform/Geometry.h"
+#include "platform/MediaTime.h"
+#include "platform/Picture.h"
+
+// An opened clip and its first video stream, with a decoder kept open across requests: a run of
+// requests that moves forward decodes each source frame once.
+class VideoSource {
+public:
+    virtual ~VideoSource() = default;
+
+    // Whether the file has a video stream; the other calls need one.
+    virtual bool hasVideoTrack() const = 0;
+
+    // Duration in seconds; may be zero, negative, infinite or NaN for broken files.
+    virtual double duration() const = 0;
+
+    // Coded picture size of the stream before its display transform.
+    virtual SizeF naturalSize() const = 0;
+
+    // The stream's display transform (rotation from the display matrix); identity when none.
+    virtual AffineTransform transform() const = 0;
+
+    // Pictures are returned upright, scaled down (aspect kept) to fit inside width × height.
+    virtual void setMaximumSize(int64_t width, int64_t height) = 0;
+
+    // The decoded picture whose presentation interval contains `time`. Throws PlatformError with the
+    // decoder's text when there is none or decoding fails.
+    virtual SharedPicture picture(MediaTime time) = 0;
+};
+
+class VideoDecoder {
+public:
+    virtual ~VideoDecoder() = default;
+
+    // The opened clip. Throws PlatformError with the demuxer's text when the file cannot be opened.
+    virtual std::unique_ptr<VideoSource> open(const std::filesystem::path& file) = 0;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+// Lower-case extensions (without the dot) that media import treats as video clips: mp4, mov, m4v.
+const std::unordered_set<std::string>& videoExtensions();
+
+// Lower-case extensions of the still images media import accepts, in the editor's order:
+// png, jpg, jpeg, heic, tif, tiff, bmp.
+const std::vector<std::string>& imageExtensions();
+
+// Every accepted extension, images first, then videos, as open panels offer them.
+const std::vector<std::string>& acceptedExtensions();
+
+// MIME types of the accepted files (images, then videos), for drop targets and the desktop entry.
+const std::vector<std::string>& acceptedMimeTypes();
+
+// Runs `operation` with access to `file`. Access is always granted on this platform.
+template <typename Operation>
+decltype(auto) withFileAccess(const std::filesystem::path& /*file*/, Operation&& operation) {
+    return std::forward<Operation>(operation)();
+}
+
+// A new staged-file path for `destination`: the temporary folder / "orvi-" + UUID + "." + the
+// destination's extension. Creates nothing.
+std::filesystem::path stagedFile(const std::filesystem::path& destination);
+
+// Moves `staged` into the destination's folder under the first free name of destination, "stem 2.ext"
+// ... "stem 10000.ext", never replacing an existing file, also across file systems. Returns the path
+// used. Throws ToolError "Couldn’t find an unused filename in the selected folder." when all are taken,
+// PlatformError with the system's text when the move fails otherwise, TaskCancelled between tries.
+std::filesystem::path installOutput(const std::filesystem::path& staged,
+                                    const std::filesystem::path& destination);
+
+// Writes `bytes` to a staged file and installs it as `destination`; returns the path written. On any
+// failure the destination folder is untouched and no staged file is left.
+std::filesystem::path publish(std::span<const uint8_t> bytes, const std::filesystem::path& destination);

@@ -22,6 +22,7 @@ function(orvi_library name)
 endfunction()
 
 # orvi_test(name FOLDER dir [DEPS ...]): one GoogleTest executable of every test source in the folder.
+# A folder with its own main.cpp (for example one that creates a QGuiApplication) links plain gtest.
 function(orvi_test name)
     cmake_parse_arguments(ARG "" "FOLDER" "DEPS" ${ARGN})
     if(NOT ARG_FOLDER)
@@ -29,7 +30,12 @@ function(orvi_test name)
     endif()
     file(GLOB sources CONFIGURE_DEPENDS ${ARG_FOLDER}/*.cpp ${ARG_FOLDER}/*.h)
     add_executable(${name} ${sources})
-    target_link_libraries(${name} PRIVATE orvi_settings ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+    if(EXISTS ${ARG_FOLDER}/main.cpp)
+        set(gtest_runtime GTest::gtest)
+    else()
+        set(gtest_runtime GTest::gtest_main)
+    endif()
+    target_link_libraries(${name} PRIVATE orvi_settings ${ARG_DEPS} GTest::gmock ${gtest_runtime})
     target_compile_definitions(${name} PRIVATE ORVI_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -11,15 +11,16 @@
 
 // A map from 15-bit bucket key (RGB::bucket) to the ColorSample of the pixels in that bucket.
 // Stored as a flat table of all 32768 buckets, so entries always come out in ascending key order.
+// A moved-from histogram is empty and usable.
 class Histogram {
 public:
     Histogram();
     Histogram(const Histogram& other);
     Histogram& operator=(const Histogram& other);
-    Histogram(Histogram&&) noexcept = default;
-    Histogram& operator=(Histogram&&) noexcept = default;
+    Histogram(Histogram&& other) noexcept;
+    Histogram& operator=(Histogram&& other) noexcept;
 
-    // Adds one pixel of `colour` to its bucket, creating the bucket if absent.
+    // Adds one pixel of `colour` (components 0...255) to its bucket, creating the bucket if absent.
     void add(RGB colour) noexcept;
 
     // Merges `sample` into bucket `key` (0...32767), creating the bucket if absent.
@@ -39,6 +40,8 @@ public:
     std::vector<std::pair<int, ColorSample>> entries() const;
 
 private:
+    ColorSample& slot(int key) noexcept;
+
     std::unique_ptr<std::array<ColorSample, kBucketCount>> samples_;
     std::bitset<kBucketCount> present_;
     int64_t size_ = 0;

@@ -28,16 +28,19 @@ decltype(auto) withFileAccess(const std::filesystem::path& /*file*/, Operation&&
 }
 
 // A new staged-file path for `destination`: the temporary folder / "orvi-" + UUID + "." + the
-// destination's extension. Creates nothing.
+// destination's extension (no dot when it has none). Creates nothing; PlatformError without a temporary
+// folder.
 std::filesystem::path stagedFile(const std::filesystem::path& destination);
 
 // Moves `staged` into the destination's folder under the first free name of destination, "stem 2.ext"
 // ... "stem 10000.ext", never replacing an existing file, also across file systems. Returns the path
 // used. Throws ToolError "Couldn’t find an unused filename in the selected folder." when all are taken,
-// PlatformError with the system's text when the move fails otherwise, TaskCancelled between tries.
+// PlatformError with the system's text when the move fails otherwise, TaskCancelled before and between
+// tries (the staged file then stays). The installed file gets the mode of a new document (0644 & ~umask).
 std::filesystem::path installOutput(const std::filesystem::path& staged,
                                     const std::filesystem::path& destination);
 
-// Writes `bytes` to a staged file and installs it as `destination`; returns the path written. On any
-// failure the destination folder is untouched and no staged file is left.
+// Writes `bytes` to a private staged file (created exclusively) and installs it as `destination`; returns
+// the path written. Throws as installOutput, or PlatformError when the write fails. On any failure the
+// destination folder is untouched and no staged file is left.
 std::filesystem::path publish(std::span<const uint8_t> bytes, const std::filesystem::path& destination);

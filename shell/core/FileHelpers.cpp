@@ -1,0 +1,291 @@
+#include "shell/core/FileHelpers.h"
+
+#include "encoder/Cancellation.h"
+#include "platform/PlatformError.h"
+#include "shell/core/FileHelpersTesting.h"
+#include "shell/core/ToolError.h"
+#include "shell/core/Uuid.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxNameTries = 10000;
+
+// strerror's text, without strerror's shared buffer.
+std::string systemText(int error) {
+    return std::generic_category().message(error);
+}
+
+[[noreturn]] void throwSystemError(int error) {
+    throw PlatformError(systemText(error));
+}
+
+// Owns one open file descriptor.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) noexcept : fd_(fd) {}
+    ~FileDescriptor() { close(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const noexcept { return fd_; }
+
+    void reset(int fd) noexcept {
+        close();
+        fd_ = fd;
+    }
+
+    // Closes now: 0, or the errno value; a deferred write error (ENOSPC, EDQUOT) may surface only here.
+    int close() noexcept {
+        if (fd_ < 0) {
+            return 0;
+        }
+        int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+// Removes a file this code created once the scope ends, however it ends; errors are ignored.
+class RemoveOnExit {
+public:
+    RemoveOnExit() = default;
+    ~RemoveOnExit() {
+        if (!file_.empty()) {
+            ::unlink(file_.c_str());
+        }
+    }
+    RemoveOnExit(const RemoveOnExit&) = delete;
+    RemoveOnExit& operator=(const RemoveOnExit&) = delete;
+
+    void watch(std::filesystem::path file) { file_ = std::move(file); }
+
+private:
+    std::filesystem::path file_;
+};
+
+// A new file at `file`, never one already there nor a symlink's target: a descriptor, or -1 and errno.
+int createExclusive(const std::filesystem::path& file) {
+    return ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+// Writes all of `bytes` to `fd`: 0, or the errno value.
+int writeAll(int fd, const uint8_t* bytes, size_t size) noexcept {
+    while (size > 0) {
+        ssize_t written = ::write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return 0;
+}
+
+// Reads the mask without setting it: umask() can only be read by changing it for every thread.
+mode_t currentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            try {
+                return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+            } catch (const std::exception&) {
+                break;
+            }
+        }
+    }
+    return 022;
+}
+
+// Staged files are private; the installed file is the user's document.
+mode_t documentMode() {
+    return 0644 & ~currentUmask();
+}
+
+// lstat, so that a dangling symlink counts as taken.
+bool somethingAt(const std::filesystem::path& target) noexcept {
+    struct stat info {};
+    return ::lstat(target.c_str(), &info) == 0;
+}
+
+// Copies the file open as `source` into a new hidden file in `folder`, on the destination's file system,
+// with the document's mode and synced to disk; `cleanup` removes it unless it is moved away. Returns its
+// path; throws PlatformError.
+std::filesystem::path copyIntoFolder(int source, const std::filesystem::path& folder, RemoveOnExit& cleanup) {
+    std::filesystem::path partial;
+    FileDescriptor out;
+    for (int attempt = 0; attempt < 4 && out.get() < 0; ++attempt) {
+        partial = folder / (".orvi-" + Uuid::make().text() + ".part");
+        out.reset(createExclusive(partial));
+        if (out.get() < 0 && errno != EEXIST) {
+            throwSystemError(errno);
+        }
+    }
+    if (out.get() < 0) {
+        throwSystemError(EEXIST);
+    }
+    cleanup.watch(partial);
+
+    std::vector<uint8_t> buffer(1 << 16);
+    off_t offset = 0;
+    for (;;) {
+        ssize_t count = ::pread(source, buffer.data(), buffer.size(), offset);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throwSystemError(errno);
+        }
+        if (count == 0) {
+            break;
+        }
+        if (int error = writeAll(out.get(), buffer.data(), static_cast<size_t>(count)); error != 0) {
+            throwSystemError(error);
+        }
+        offset += count;
+    }
+    ::fchmod(out.get(), documentMode());  // a private mode is no reason to fail the save
+    if (::fsync(out.get()) != 0) {
+        throwSystemError(errno);
+    }
+    if (int error = out.close(); error != 0) {
+        throwSystemError(error);
+    }
+    return partial;
+}
+
+}  // namespace
+
+const std::unordered_set<std::string>& videoExtensions() {
+    static const std::unordered_set<std::string> extensions{"mp4", "mov", "m4v"};
+    return extensions;
+}
+
+const std::vector<std::string>& imageExtensions() {
+    static const std::vector<std::string> extensions{"png", "jpg", "jpeg", "heic", "tif", "tiff", "bmp"};
+    return extensions;
+}
+
+const std::vector<std::string>& acceptedExtensions() {
+    static const std::vector<std::string> extensions = [] {
+        std::vector<std::string> all = imageExtensions();
+        all.insert(all.end(), {"mp4", "mov", "m4v"});
+        return all;
+    }();
+    return extensions;
+}
+
+const std::vector<std::string>& acceptedMimeTypes() {
+    static const std::vector<std::string> types{"image/png", "image/jpeg", "image/heic",      "image/tiff",
+                                                "image/bmp", "video/mp4",  "video/quicktime", "video/x-m4v"};
+    return types;
+}
+
+std::filesystem::path stagedFile(const std::filesystem::path& destination) {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) {
+        throw PlatformError(error.message());
+    }
+    std::string name = "orvi-" + Uuid::make().text();
+    if (std::string extension = destination.extension().string(); extension.size() > 1) {
+        name += extension;
+    }
+    return folder / name;
+}
+
+int moveWithoutReplacing(const std::filesystem::path& source, const std::filesystem::path& target) {
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    // The file system cannot rename without replacing; a hard link never replaces either.
+    if (::link(source.c_str(), target.c_str()) != 0) {
+        return errno;
+    }
+    ::unlink(source.c_str());
+    return 0;
+}
+
+std::filesystem::path installOutput(const std::filesystem::path& staged,
+                                    const std::filesystem::path& destination, const MoveAttempt& move) {
+    const std::filesystem::path folder = destination.parent_path();
+    const std::string stem = destination.stem().string();
+    const std::string extension = destination.extension().string();
+    checkCancellation();
+
+    // Kept open so that the installed file's mode is set on the file itself, whatever its name by then.
+    FileDescriptor stagedFd(::open(staged.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    std::filesystem::path source = staged;
+    RemoveOnExit partial;
+    for (int n = 1;; ++n) {
+        const std::filesystem::path target =
+            n == 1 ? destination : folder / (stem + " " + std::to_string(n) + extension);
+        int error = move(source, target);
+        if (error == EXDEV && source == staged && stagedFd.get() >= 0) {
+            source = copyIntoFolder(stagedFd.get(), folder, partial);
+            error = move(source, target);
+        }
+        if (error == 0) {
+            if (source == staged) {
+                if (stagedFd.get() >= 0) {
+                    ::fchmod(stagedFd.get(), documentMode());
+                }
+            } else {
+                ::unlink(staged.c_str());
+            }
+            return target;
+        }
+        if (error != EEXIST && !somethingAt(target)) {
+            throwSystemError(error);
+        }
+        if (n == kMaxNameTries) {
+            throw ToolError("Couldn’t find an unused filename in the selected folder.");
+        }
+        checkCancellation();
+    }
+}
+
+std::filesystem::path installOutput(const std::filesystem::path& staged,
+                                    const std::filesystem::path& destination) {
+    return installOutput(staged, destination, moveWithoutReplacing);
+}
+
+std::filesystem::path publish(std::span<const uint8_t> bytes, const std::filesystem::path& destination) {
+    const std::filesystem::path staged = stagedFile(destination);
+    RemoveOnExit cleanup;
+    {
+        FileDescriptor out(createExclusive(staged));
+        if (out.get() < 0) {
+            throwSystemError(errno);
+        }
+        cleanup.watch(staged);
+        int error = writeAll(out.get(), bytes.data(), bytes.size());
+        int closeError = out.close();
+        if (error == 0) {
+            error = closeError;
+        }
+        if (error != 0) {
+            throwSystemError(error);
+        }
+    }
+    return installOutput(staged, destination);
+}

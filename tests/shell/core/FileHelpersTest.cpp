@@ -1,0 +1,83 @@
+#include "shell/core/FileHelpers.h"
+
+#include "platform/PlatformError.h"
+#include "shell/core/ToolError.h"
+#include "tests/shell/core/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <stdexcept>
+
+using std::filesystem::path;
+
+TEST(ToolError, DescriptionIsExactlyTheMessage) {
+    const std::string message = "Couldn’t find an unused filename in the selected folder.";
+    ToolError error(message);
+    EXPECT_EQ(error.message(), message);
+    const std::exception& general = error;
+    EXPECT_STREQ(general.what(), message.c_str());
+}
+
+TEST(FileTypes, ListsAreTheAcceptedOnesInOrder) {
+    EXPECT_EQ(imageExtensions(),
+              (std::vector<std::string>{"png", "jpg", "jpeg", "heic", "tif", "tiff", "bmp"}));
+    EXPECT_EQ(videoExtensions(), (std::unordered_set<std::string>{"mp4", "mov", "m4v"}));
+    EXPECT_EQ(acceptedExtensions(), (std::vector<std::string>{"png", "jpg", "jpeg", "heic", "tif", "tiff",
+                                                              "bmp", "mp4", "mov", "m4v"}));
+    EXPECT_EQ(acceptedMimeTypes(),
+              (std::vector<std::string>{"image/png", "image/jpeg", "image/heic", "image/tiff", "image/bmp",
+                                        "video/mp4", "video/quicktime", "video/x-m4v"}));
+}
+
+TEST(WithFileAccess, RunsTheOperationOnceAndPassesItsResult) {
+    int runs = 0;
+    int result = withFileAccess("/nowhere/file.png", [&runs] { return ++runs * 7; });
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(runs, 1);
+
+    withFileAccess("/nowhere", [&runs] { ++runs; });
+    EXPECT_EQ(runs, 2);
+}
+
+TEST(WithFileAccess, PassesTheOperationsErrorOn) {
+    EXPECT_THROW(
+        withFileAccess("/nowhere/file.png", []() -> int { throw PlatformError("Permission denied"); }),
+        PlatformError);
+    try {
+        withFileAccess("/nowhere", [] { throw ToolError("The file is not a picture."); });
+        FAIL() << "no error";
+    } catch (const ToolError& error) {
+        EXPECT_EQ(error.message(), "The file is not a picture.");
+    }
+}
+
+TEST(StagedFile, IsAFreshOrviNameInTheTemporaryFolderAndCreatesNothing) {
+    ScratchFolder temporary;
+    TemporaryFolderOverride tmpdir(temporary.path());
+    const std::regex uuid("orvi-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+
+    struct Row {
+        path destination;
+        std::string suffix;
+    };
+    for (const Row& row :
+         {Row{"/home/me/Animation.gif", ".gif"}, Row{"clip.final.gif", ".gif"}, Row{"/home/me/notes", ""},
+          Row{"/home/me/odd.", ""}, Row{"/home/me/Movie.MOV", ".MOV"}}) {
+        SCOPED_TRACE(row.destination);
+        path staged = stagedFile(row.destination);
+        EXPECT_EQ(staged.parent_path(), std::filesystem::temp_directory_path());
+        std::string name = staged.filename().string();
+        ASSERT_EQ(name.size(), 5 + 36 + row.suffix.size());
+        EXPECT_TRUE(std::regex_match(name.substr(0, 41), uuid)) << name;
+        EXPECT_EQ(name.substr(41), row.suffix);
+        EXPECT_NE(stagedFile(row.destination), staged);
+    }
+    EXPECT_TRUE(temporary.names().empty());
+}
+
+TEST(StagedFile, WithoutATemporaryFolderFailsWithTheSystemsText) {
+    ScratchFolder scratch;
+    TemporaryFolderOverride tmpdir(scratch / "missing");
+    EXPECT_THROW(stagedFile("/home/me/Animation.gif"), PlatformError);
+}

@@ -11,10 +11,10 @@
 struct DecodedImage {
     int64_t left = 0, top = 0, width = 0, height = 0;
     bool hasLocalTable = false;
-    int disposal = 0;              // 0 none, 1 leave in place, 2 restore to background
-    bool transparent = false;      // transparency flag of its graphic control block
+    int disposal = 0;          // 0 none, 1 leave in place, 2 restore to background
+    bool transparent = false;  // transparency flag of its graphic control block
     int transparentIndex = -1;
-    int delay = 0;                 // hundredths of a second
+    int delay = 0;  // hundredths of a second
     int minimumCodeSize = 0;
     std::vector<uint8_t> indices;  // width × height, row by row
     std::vector<uint8_t> table;    // the colour table in effect, 3 bytes per entry

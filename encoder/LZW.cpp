@@ -1,0 +1,147 @@
+#include <array>
+#include <cstring>
+
+#include "encoder/GIFEncoder.h"
+#include "encoder/LZW.h"
+
+namespace {
+
+constexpr int kMaxCodeBits = 12;
+constexpr uint32_t kMaxCode = (1u << kMaxCodeBits) - 1;
+
+// Open-addressed string table: 8192 slots for at most 4096 strings keeps probes short and the whole
+// table (32 KB) in L1, where a flat 4096 × 256 table would not fit.
+class StringTable {
+public:
+    StringTable() { clear(); }
+
+    void clear() noexcept { std::memset(slots_.data(), 0xFF, sizeof(slots_)); }
+
+    // The code of the string `key` (prefix × 256 + index), or -1.
+    int find(uint32_t key) const noexcept {
+        for (uint32_t slot = hash(key);; slot = (slot + 1) & kMask) {
+            uint32_t entry = slots_[slot];
+            if (entry == kEmpty) {
+                return -1;
+            }
+            if ((entry >> kMaxCodeBits) == key) {
+                return static_cast<int>(entry & kMaxCode);
+            }
+        }
+    }
+
+    void insert(uint32_t key, uint32_t code) noexcept {
+        uint32_t slot = hash(key);
+        while (slots_[slot] != kEmpty) {
+            slot = (slot + 1) & kMask;
+        }
+        slots_[slot] = (key << kMaxCodeBits) | code;
+    }
+
+private:
+    static constexpr uint32_t kSize = 8192;
+    static constexpr uint32_t kMask = kSize - 1;
+    static constexpr uint32_t kEmpty = 0xFFFFFFFF;  // a key has 20 bits, so no entry is all ones
+
+    static uint32_t hash(uint32_t key) noexcept { return ((key >> 12) ^ (key * 0x9E37u)) & kMask; }
+
+    std::array<uint32_t, kSize> slots_;
+};
+
+// Packs codes least significant bit first into a buffer sized in advance for the worst case.
+class BitWriter {
+public:
+    explicit BitWriter(uint8_t* out) noexcept : out_(out), start_(out) {}
+
+    void put(uint32_t code, int width) noexcept {
+        accumulator_ |= static_cast<uint64_t>(code) << bits_;
+        bits_ += width;
+        if (bits_ >= 32) {
+            uint32_t word = static_cast<uint32_t>(accumulator_);
+            out_[0] = static_cast<uint8_t>(word);
+            out_[1] = static_cast<uint8_t>(word >> 8);
+            out_[2] = static_cast<uint8_t>(word >> 16);
+            out_[3] = static_cast<uint8_t>(word >> 24);
+            out_ += 4;
+            accumulator_ >>= 32;
+            bits_ -= 32;
+        }
+    }
+
+    // Writes the remaining bits, the last byte padded with zeros; returns the number of bytes written.
+    size_t finish() noexcept {
+        while (bits_ > 0) {
+            *out_++ = static_cast<uint8_t>(accumulator_);
+            accumulator_ >>= 8;
+            bits_ -= 8;
+        }
+        return static_cast<size_t>(out_ - start_);
+    }
+
+private:
+    uint8_t* out_;
+    uint8_t* start_;
+    uint64_t accumulator_ = 0;
+    int bits_ = 0;
+};
+
+}  // namespace
+
+void lzwCompress(std::span<const uint8_t> indices, int minimumBits, std::vector<uint8_t>& out) {
+    const uint32_t clearCode = 1u << minimumBits;
+    const uint32_t endCode = clearCode + 1;
+    const int firstWidth = minimumBits + 1;
+
+    // At most one code per index, plus a clear per 4096 − (clear + 2) codes, plus clear and end codes,
+    // each at most 12 bits; four spare bytes for the final flush.
+    const size_t codes = indices.size() + indices.size() / (kMaxCode + 1 - (clearCode + 2)) + 4;
+    const size_t start = out.size();
+    out.resize(start + codes * kMaxCodeBits / 8 + 8);
+
+    thread_local StringTable table;
+    table.clear();
+    BitWriter writer(out.data() + start);
+    uint32_t next = clearCode + 2;
+    int width = firstWidth;
+
+    writer.put(clearCode, width);
+    if (!indices.empty()) {
+        uint32_t prefix = indices[0];
+        for (size_t i = 1; i < indices.size(); ++i) {
+            const uint32_t index = indices[i];
+            const uint32_t key = (prefix << 8) | index;
+            const int code = table.find(key);
+            if (code >= 0) {
+                prefix = static_cast<uint32_t>(code);
+                continue;
+            }
+            writer.put(prefix, width);
+            // Widen before the new string is added: a decoder widens once its own next code reaches 2^w.
+            if (next == (1u << width) && width < kMaxCodeBits) {
+                ++width;
+            }
+            if (next > kMaxCode) {
+                writer.put(clearCode, width);
+                table.clear();
+                next = clearCode + 2;
+                width = firstWidth;
+            } else {
+                table.insert(key, next);
+                ++next;
+            }
+            prefix = index;
+        }
+        writer.put(prefix, width);
+        if (next == (1u << width) && width < kMaxCodeBits) {
+            ++width;
+        }
+    }
+    writer.put(endCode, width);
+    out.resize(start + writer.finish());
+}
+
+std::vector<uint8_t> GIFEncoder::lzw(std::span<const uint8_t> indices, int minimumBits) {
+    std::vector<uint8_t> out;
+    lzwCompress(indices, minimumBits, out);
+    return out;
+}

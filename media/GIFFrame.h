@@ -13,10 +13,10 @@
 // shows. Identified by `id` alone.
 struct GIFFrame {
     Uuid id = Uuid::make();
-    std::filesystem::path url;      // the image file or clip
-    std::optional<MediaTime> time;  // position in the clip; absent for a still image
-    SizeF size;                     // full picture size, upright
-    SharedPicture thumbnail;        // small preview made at import
+    std::filesystem::path url{};      // the image file or clip
+    std::optional<MediaTime> time{};  // position in the clip; absent for a still image
+    SizeF size{};                     // full picture size, upright
+    SharedPicture thumbnail{};        // small preview made at import
     GIFFit fit = GIFFit::fit;
     double scale = 100;     // extra scale in per cent, after fit
     double x = 0;           // offset of the centre from the canvas centre, to the right

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// Modal file panels. Called on the interface thread.
+class FilePanels {
+public:
+    virtual ~FilePanels() = default;
+
+    // Lets the user pick files (several allowed) with one of `extensions` (lower case, no dot);
+    // nothing when cancelled.
+    virtual std::optional<std::vector<std::filesystem::path>> chooseFiles(
+        const std::vector<std::string>& extensions) = 0;
+
+    // Lets the user pick where to save, starting from `suggestedName`, for files of `extensions`;
+    // nothing when cancelled.
+    virtual std::optional<std::filesystem::path> chooseSave(const std::string& suggestedName,
+                                                            const std::vector<std::string>& extensions) = 0;
+};
+
+// The system clipboard. Called on the interface thread.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+
+    // Replaces the clipboard's contents with the GIF bytes (image/gif), also offering `file` (which
+    // holds the same bytes) for programs that paste files.
+    virtual void setGIF(std::span<const uint8_t> bytes, const std::filesystem::path& file) = 0;
+};
+
+// The desktop's file manager.
+class FileManager {
+public:
+    virtual ~FileManager() = default;
+
+    // Shows `file` selected in its folder, or opens the folder where that is not possible.
+    virtual void reveal(const std::filesystem::path& file) = 0;
+};

@@ -12,12 +12,9 @@
 #include "platform/Geometry.h"
 #include "platform/MediaServices.h"
 #include "platform/Picture.h"
+#include "shell/core/Progress.h"
 
 class ImageSource;
-
-// Progress of long work: an optional fraction in 0...1 and one line of text. May be called from any
-// thread.
-using ProgressReporter = std::function<void(std::optional<double> fraction, const std::string& text)>;
 
 namespace GIFMedia {
 

@@ -25,7 +25,8 @@ struct GIFPalette {
 
     // Palette indices of the pixels of `bounds` (which must lie within `raster`), row by row, using the
     // nearest colour through a per-call bucket cache, with Floyd–Steinberg error diffusion when `dither`.
-    // Throws TaskCancelled at the start of a row when the running job has been cancelled.
+    // Throws TaskCancelled at the start of a row when the running job has been cancelled, and
+    // std::invalid_argument when `bounds` does not lie within `raster`.
     std::vector<uint8_t> indices(const GIFRaster& raster, const GIFRect& bounds, bool dither) const;
 
     // The same, writing into `out` (resized to bounds.width × bounds.height), so that a caller can reuse

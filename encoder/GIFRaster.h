@@ -21,6 +21,7 @@ struct GIFRaster {
     }
 
     // Bucket histogram of the opaque pixels among at most `limit` pixel indices visited with an even
-    // step (every index when the raster holds fewer than 2 × limit pixels).
+    // step (every index when the raster holds fewer than 2 × limit pixels); a limit below 1 counts as 1.
+    // Throws std::invalid_argument when `pixels` is shorter than width × height × 4 bytes.
     Histogram histogram(int64_t limit = 100000) const;
 };

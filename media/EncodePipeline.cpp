@@ -1,0 +1,138 @@
+#include "media/EncodePipeline.h"
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "encoder/GIFEncoder.h"
+#include "encoder/GIFPalette.h"
+#include "encoder/Histogram.h"
+#include "media/GIFMedia.h"
+#include "media/Renderer.h"
+#include "shell/core/FileHelpers.h"
+#include "shell/core/ToolError.h"
+
+namespace {
+
+constexpr int64_t kMaximumSide = 4096;
+constexpr int64_t kPaletteSampleLimit = 24000;
+
+std::vector<int64_t> every(int64_t n, int64_t step) {
+    std::vector<int64_t> positions;
+    for (int64_t p = 0; p < n; p += step) {
+        positions.push_back(p);
+    }
+    return positions;
+}
+
+GIFMedia::Encoded run(const MediaServices& services, const std::vector<GIFFrame>& frames,
+                      const GIFOptions& options, bool sample, bool transparency,
+                      const ProgressReporter& progress) {
+    auto n = static_cast<int64_t>(frames.size());
+    Renderer renderer(services, options, sample);
+
+    Histogram combined;
+    for (int64_t p : EncodePipeline::paletteFrames(n)) {
+        combined.merge(renderer.draw(frames[static_cast<size_t>(p)]).histogram(kPaletteSampleLimit));
+    }
+    GIFPalette palette = GIFPalette::make(combined, colors(options.quality), transparency);
+
+    GIFEncoder encoder(options.width, options.height, std::move(palette), options.quality == GIFQuality::high,
+                       options.dither, options.loop, options.count);
+    std::vector<double> durations;
+    durations.reserve(frames.size());
+    for (const GIFFrame& frame : frames) {
+        durations.push_back(frame.duration);
+    }
+    std::vector<int64_t> delays = GIFEncoder::delays(durations, options.speed);
+
+    // Each written frame is rendered once; with transparency the next one is rendered ahead, because
+    // the writer needs it to decide the disposal. At most two rasters are alive at a time.
+    std::vector<int64_t> written = EncodePipeline::writtenFrames(n, sample);
+    auto m = static_cast<int64_t>(written.size());
+    auto at = [&](int64_t i) -> const GIFFrame& { return frames[static_cast<size_t>(written[i])]; };
+    GIFRaster current = renderer.draw(at(0));
+    for (int64_t i = 0; i < m; ++i) {
+        std::optional<GIFRaster> following;
+        if (transparency && i + 1 < m) {
+            following = renderer.draw(at(i + 1));
+        } else if (!transparency && i > 0) {
+            current = renderer.draw(at(i));
+        }
+        encoder.frame(current, delays[static_cast<size_t>(written[i])], following ? &*following : nullptr);
+        if (progress) {
+            progress(static_cast<double>(i + 1) / static_cast<double>(m),
+                     "Frame " + std::to_string(i + 1) + " of " + std::to_string(m));
+        }
+        if (following) {
+            current = std::move(*following);
+        }
+    }
+    return {encoder.finish(), m};
+}
+
+}  // namespace
+
+namespace EncodePipeline {
+
+std::vector<int64_t> paletteFrames(int64_t n) {
+    return every(n, std::max<int64_t>(1, (n + 7) / 8));
+}
+
+std::vector<int64_t> writtenFrames(int64_t n, bool sample) {
+    return every(n, sample ? std::max<int64_t>(1, (n + 11) / 12) : 1);
+}
+
+bool needsTransparency(const std::vector<GIFFrame>& frames, const GIFOptions& options) {
+    if (!options.transparent) {
+        return false;
+    }
+    auto width = static_cast<double>(options.width);
+    auto height = static_cast<double>(options.height);
+    RectF canvas{0, 0, width, height};
+    for (const GIFFrame& frame : frames) {
+        if ((frame.thumbnail && frame.thumbnail->hasAlpha) ||
+            !GIFMedia::placement(frame, width, height).contains(canvas)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace EncodePipeline
+
+namespace GIFMedia {
+
+Encoded encode(const MediaServices& services, const std::vector<GIFFrame>& frames, const GIFOptions& options,
+               bool sample, const ProgressReporter& progress) {
+    if (frames.empty()) {
+        throw ToolError("Add a frame before exporting.");
+    }
+    if (options.width < 1 || options.width > kMaximumSide || options.height < 1 ||
+        options.height > kMaximumSide) {
+        throw ToolError("GIF dimensions must be between 1 and 4096 pixels.");
+    }
+    bool transparency = EncodePipeline::needsTransparency(frames, options);
+    if (sample) {
+        return run(services, frames, options, sample, transparency, progress);
+    }
+
+    // Every source file is read under its own scoped access, held for the whole call.
+    std::vector<std::filesystem::path> files;
+    std::set<std::filesystem::path> seen;
+    for (const GIFFrame& frame : frames) {
+        if (seen.insert(frame.url).second) {
+            files.push_back(frame.url);
+        }
+    }
+    std::function<Encoded(size_t)> within = [&](size_t i) -> Encoded {
+        if (i == files.size()) {
+            return run(services, frames, options, sample, transparency, progress);
+        }
+        return withFileAccess(files[i], [&] { return within(i + 1); });
+    };
+    return within(0);
+}
+
+}  // namespace GIFMedia

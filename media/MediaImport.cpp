@@ -1,0 +1,138 @@
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "encoder/Cancellation.h"
+#include "media/GIFMedia.h"
+#include "platform/ImageDecoder.h"
+#include "platform/PlatformError.h"
+#include "platform/VideoDecoder.h"
+#include "shell/core/FileHelpers.h"
+#include "shell/core/ToolError.h"
+
+namespace {
+
+constexpr int64_t kImagePreviewLimit = 400;
+constexpr int64_t kVideoPreviewBox = 320;
+constexpr double kLongestClip = 30.001;
+constexpr double kCountTolerance = 0.00001;
+constexpr double kShortestTail = 0.02;
+
+constexpr std::array<std::string_view, 7> kImageExtensions{"png", "jpg",  "jpeg", "heic",
+                                                           "tif", "tiff", "bmp"};
+
+const char* const kUnreadableImage = "Unsupported or unreadable image.";
+
+std::string lowerExtension(const std::filesystem::path& url) {
+    std::string extension = url.extension().string();
+    if (!extension.empty() && extension.front() == '.') {
+        extension.erase(0, 1);
+    }
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+bool isImageExtension(const std::string& extension) {
+    return std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) != kImageExtensions.end();
+}
+
+std::vector<GIFFrame> loadImage(ImageDecoder& images, const std::filesystem::path& url) {
+    std::unique_ptr<ImageSource> source = images.open(url);
+    if (!source) {
+        throw ToolError(kUnreadableImage);
+    }
+    std::optional<ImageProperties> properties = source->properties();
+    if (!properties || properties->pixelWidth <= 0 || properties->pixelHeight <= 0) {
+        throw ToolError(kUnreadableImage);
+    }
+    SharedPicture preview = GIFMedia::thumbnail(*source, kImagePreviewLimit);
+    if (!preview) {
+        throw ToolError(kUnreadableImage);
+    }
+    auto width = static_cast<double>(properties->pixelWidth);
+    auto height = static_cast<double>(properties->pixelHeight);
+    // Orientations 5...8 turn the picture by a quarter turn.
+    bool quarterTurn = properties->orientation && *properties->orientation >= 5;
+
+    GIFFrame frame;
+    frame.url = url;
+    frame.size = quarterTurn ? SizeF{height, width} : SizeF{width, height};
+    frame.thumbnail = std::move(preview);
+    return {std::move(frame)};
+}
+
+std::vector<GIFFrame> loadVideo(VideoDecoder& video, const std::filesystem::path& url, int32_t fps) {
+    std::unique_ptr<VideoSource> source = video.open(url);
+    if (!source->hasVideoTrack()) {
+        throw ToolError("This file has no readable video track.");
+    }
+    double d = source->duration();
+    if (!std::isfinite(d) || d <= 0 || d > kLongestClip) {
+        throw ToolError("Video clips must be 30 seconds or shorter.");
+    }
+    SizeF size = source->transform().apply(source->naturalSize());
+    source->setMaximumSize(kVideoPreviewBox, kVideoPreviewBox);
+
+    double step = 1.0 / fps;
+    auto count = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(fps * d - kCountTolerance)));
+    std::vector<GIFFrame> frames;
+    frames.reserve(static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i) {
+        checkCancellation();
+        MediaTime t{i, fps};
+        double left = d - t.seconds();
+        SharedPicture picture;
+        try {
+            picture = source->picture(t);
+            if (!picture) {
+                throw PlatformError("The video decoder returned no picture.");
+            }
+        } catch (const PlatformError&) {
+            // A clip often ends before its last partial interval has a picture of its own: show the
+            // previous one for the rest of the clip instead of failing the whole import.
+            if (i > 0 && !frames.empty() && step > left) {
+                GIFFrame tail = frames.back();
+                tail.id = Uuid::make();
+                tail.duration = std::max(left, kShortestTail);
+                frames.push_back(std::move(tail));
+                continue;
+            }
+            throw;
+        }
+        GIFFrame frame;
+        frame.url = url;
+        frame.time = t;
+        frame.size = size;
+        frame.thumbnail = std::move(picture);
+        frame.duration = std::min(left, step);
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+}  // namespace
+
+namespace GIFMedia {
+
+std::vector<GIFFrame> load(const MediaServices& services, const std::filesystem::path& url, int32_t fps) {
+    return withFileAccess(url, [&]() -> std::vector<GIFFrame> {
+        std::string extension = lowerExtension(url);
+        if (videoExtensions().contains(extension)) {
+            return loadVideo(services.video, url, fps);
+        }
+        if (isImageExtension(extension)) {
+            return loadImage(services.images, url);
+        }
+        throw ToolError(kUnreadableImage);
+    });
+}
+
+SharedPicture thumbnail(ImageSource& source, int64_t maximum) {
+    return source.picture(maximum);
+}
+
+}  // namespace GIFMedia

@@ -1,0 +1,143 @@
+#include "media/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "encoder/Cancellation.h"
+#include "media/GIFMedia.h"
+#include "platform/Drawing.h"
+#include "platform/ImageDecoder.h"
+#include "platform/VideoDecoder.h"
+#include "shell/core/ToolError.h"
+
+namespace {
+
+constexpr int64_t kStillLimit = 8192;
+constexpr int64_t kVideoLimit = 4096;
+constexpr int64_t kCanvasLimit = 4096;
+
+const char* const kNoCanvas = "Couldn’t allocate a GIF canvas.";
+
+ToolError unreadable(const std::filesystem::path& url) {
+    return ToolError("Couldn’t read " + url.filename().string() + ".");
+}
+
+// The factor by which the picture is reduced where it is drawn, in its more demanding direction, or
+// nothing when it is drawn at full size or larger (or its size is unknown).
+std::optional<double> reduction(SizeF size, const RectF& rect) {
+    if (!(size.width > 0 && size.height > 0)) {
+        return std::nullopt;
+    }
+    double s = std::max(std::abs(rect.width) / size.width, std::abs(rect.height) / size.height);
+    if (!(s < 1)) {
+        return std::nullopt;
+    }
+    return s;
+}
+
+// `value` rounded up, ignoring a thousandth of a pixel of floating-point noise, within 1...limit.
+int64_t pixelsAtLeast(double value, int64_t limit) {
+    return std::clamp<int64_t>(static_cast<int64_t>(std::ceil(value - 0.001)), 1, limit);
+}
+
+}  // namespace
+
+Renderer::Renderer(const MediaServices& services, const GIFOptions& options, bool sample)
+    : services_(services), options_(options), sample_(sample) {}
+
+Renderer::~Renderer() = default;
+
+GIFRaster Renderer::draw(const GIFFrame& frame) {
+    checkCancellation();
+    int64_t width = options_.width;
+    int64_t height = options_.height;
+    RectF rect = GIFMedia::placement(frame, static_cast<double>(width), static_cast<double>(height));
+    SharedPicture source = picture(frame, rect);
+
+    if (width < 1 || height < 1 || width > kCanvasLimit || height > kCanvasLimit) {
+        throw ToolError(kNoCanvas);
+    }
+    std::vector<uint8_t> pixels;
+    try {
+        pixels.assign(static_cast<size_t>(width * height * 4), 0);
+    } catch (const std::bad_alloc&) {
+        throw ToolError(kNoCanvas);
+    }
+    {
+        std::unique_ptr<Canvas> canvas = services_.drawing.canvas(pixels.data(), width, height);
+        if (!canvas) {
+            throw ToolError(kNoCanvas);
+        }
+        if (!options_.transparent) {
+            const RGB& bg = options_.background;
+            canvas->fill(static_cast<uint8_t>(bg.r), static_cast<uint8_t>(bg.g), static_cast<uint8_t>(bg.b));
+        }
+        if (source) {
+            canvas->draw(*source, rect);
+        }
+    }  // the canvas is done with the buffer before its pixels are read
+
+    if (options_.transparent) {
+        // The encoder reads straight colour from pixels it keeps opaque; those below 128 become the
+        // transparent entry whatever their colour, so they stay premultiplied.
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            unsigned a = pixels[i + 3];
+            if (a >= 128 && a < 255) {
+                for (size_t c = i; c < i + 3; ++c) {
+                    pixels[c] = static_cast<uint8_t>(std::min(255u, pixels[c] * 255u / a));
+                }
+            }
+        }
+    }
+    return GIFRaster{width, height, std::move(pixels)};
+}
+
+SharedPicture Renderer::picture(const GIFFrame& frame, const RectF& rect) {
+    if (sample_) {
+        return frame.thumbnail;
+    }
+    if (frame.time) {
+        return videoPicture(frame, rect);
+    }
+    return stillPicture(frame, rect);
+}
+
+SharedPicture Renderer::videoPicture(const GIFFrame& frame, const RectF& rect) {
+    std::unique_ptr<VideoSource>& clip = clips_[frame.url.string()];
+    if (!clip) {
+        clip = services_.video.open(frame.url);
+    }
+    // A picture need not be larger than it is drawn: decoding straight to the drawn size resamples it
+    // once instead of scaling a 4096-pixel picture and then reducing it again on the canvas.
+    int64_t boxWidth = kVideoLimit;
+    int64_t boxHeight = kVideoLimit;
+    if (std::optional<double> s = reduction(frame.size, rect)) {
+        boxWidth = pixelsAtLeast(frame.size.width * *s, kVideoLimit);
+        boxHeight = pixelsAtLeast(frame.size.height * *s, kVideoLimit);
+    }
+    clip->setMaximumSize(boxWidth, boxHeight);
+    SharedPicture result = clip->picture(*frame.time);
+    if (!result) {
+        throw unreadable(frame.url);
+    }
+    return result;
+}
+
+SharedPicture Renderer::stillPicture(const GIFFrame& frame, const RectF& rect) {
+    std::unique_ptr<ImageSource> source = services_.images.open(frame.url);
+    if (!source) {
+        throw unreadable(frame.url);
+    }
+    // As for video: decode at the drawn size when the frame is drawn smaller than the image.
+    int64_t maximum = kStillLimit;
+    if (std::optional<double> s = reduction(frame.size, rect)) {
+        maximum = pixelsAtLeast(std::max(frame.size.width, frame.size.height) * *s, kStillLimit);
+    }
+    SharedPicture result = GIFMedia::thumbnail(*source, maximum);
+    if (!result) {
+        throw unreadable(frame.url);
+    }
+    return result;
+}

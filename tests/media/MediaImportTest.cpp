@@ -1,0 +1,318 @@
+#include <cmath>
+#include <limits>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "encoder/Cancellation.h"
+#include "media/GIFMedia.h"
+#include "shell/core/ToolError.h"
+#include "tests/media/MediaFakes.h"
+
+namespace {
+
+using mediafakes::FakeClip;
+using mediafakes::FakeImage;
+using mediafakes::FakeServices;
+
+// The message of the ToolError that `load` throws, or "" when it succeeds.
+std::string loadError(FakeServices& fakes, const std::string& path, int32_t fps = 10) {
+    try {
+        GIFMedia::load(fakes.services, path, fps);
+    } catch (const ToolError& error) {
+        return error.message();
+    }
+    return "";
+}
+
+TEST(MediaImport, ClassifiesByLowerCasedExtensionAlone) {
+    struct Case {
+        std::string path;
+        const char* kind;  // "image", "video" or "refused"
+    };
+    const std::vector<Case> cases{
+        {"/in/Photo.JPG", "image"},     {"/in/a.png", "image"},    {"/in/a.jpeg", "image"},
+        {"/in/a.heic", "image"},        {"/in/a.tif", "image"},    {"/in/a.TIFF", "image"},
+        {"/in/a.bmp", "image"},         {"/in/Clip.MOV", "video"}, {"/in/a.mp4", "video"},
+        {"/in/a.m4v", "video"},         {"/in/a.gif", "refused"},  {"/in/a.webp", "refused"},
+        {"/in/noextension", "refused"}, {"/in/.png", "refused"},   {"/in/trailing.", "refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        FakeServices fakes;
+        // Every path exists both as an image and as a clip: only the extension may decide.
+        fakes.images.files[c.path] = FakeImage{};
+        fakes.video.clips[c.path] = FakeClip{};
+        std::string error = loadError(fakes, c.path);
+        if (std::string(c.kind) == "refused") {
+            EXPECT_EQ(error, "Unsupported or unreadable image.");
+            EXPECT_EQ(fakes.images.opens + fakes.video.opens, 0);
+        } else {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(fakes.images.opens, std::string(c.kind) == "image" ? 1 : 0);
+            EXPECT_EQ(fakes.video.opens, std::string(c.kind) == "video" ? 1 : 0);
+        }
+    }
+}
+
+TEST(MediaImport, StillImageBecomesOneDefaultFrameWithItsPreview) {
+    FakeServices fakes;
+    fakes.images.files["/in/photo.png"] = FakeImage{ImageProperties{1000, 500, std::nullopt}, 1000, 500};
+    std::vector<GIFFrame> frames = GIFMedia::load(fakes.services, "/in/photo.png", 10);
+
+    ASSERT_EQ(frames.size(), 1u);
+    const GIFFrame& frame = frames[0];
+    EXPECT_EQ(frame.url, "/in/photo.png");
+    EXPECT_FALSE(frame.time);
+    EXPECT_EQ(frame.size, (SizeF{1000, 500}));
+    ASSERT_TRUE(frame.thumbnail);
+    EXPECT_EQ(frame.thumbnail->width, 400);
+    EXPECT_EQ(frame.thumbnail->height, 200);
+    EXPECT_EQ(fakes.images.maxima, std::vector<int64_t>{400});
+    EXPECT_EQ(frame.fit, GIFFit::fit);
+    EXPECT_EQ(frame.scale, 100);
+    EXPECT_EQ(frame.x, 0);
+    EXPECT_EQ(frame.y, 0);
+    EXPECT_EQ(frame.duration, 1.0);
+    EXPECT_NE(frame.id, Uuid());
+}
+
+TEST(MediaImport, QuarterTurnOrientationsSwapTheSize) {
+    struct Case {
+        std::optional<int> orientation;
+        SizeF size;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, {4000, 3000}},
+        {1, {4000, 3000}},
+        {3, {4000, 3000}},
+        {4, {4000, 3000}},
+        {5, {3000, 4000}},
+        {6, {3000, 4000}},
+        {8, {3000, 4000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation.value_or(0));
+        FakeServices fakes;
+        FakeImage image{ImageProperties{4000, 3000, c.orientation}, static_cast<int64_t>(c.size.width),
+                        static_cast<int64_t>(c.size.height)};
+        fakes.images.files["/in/p.jpg"] = image;
+        std::vector<GIFFrame> frames = GIFMedia::load(fakes.services, "/in/p.jpg", 10);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].size, c.size);
+    }
+}
+
+TEST(MediaImport, Upright4000By3000PhotoHasAPortraitPreview) {
+    FakeServices fakes;
+    fakes.images.files["/in/p.jpg"] = FakeImage{ImageProperties{4000, 3000, 6}, 3000, 4000};
+    std::vector<GIFFrame> frames = GIFMedia::load(fakes.services, "/in/p.jpg", 10);
+    EXPECT_EQ(frames[0].size, (SizeF{3000, 4000}));
+    EXPECT_EQ(frames[0].thumbnail->width, 300);
+    EXPECT_EQ(frames[0].thumbnail->height, 400);
+}
+
+TEST(MediaImport, UnreadableStillImagesAreRefused) {
+    struct Case {
+        const char* name;
+        bool exists;
+        std::optional<ImageProperties> properties;
+        bool decodable;
+    };
+    const std::vector<Case> cases{
+        {"cannot be opened", false, ImageProperties{10, 10, {}}, true},
+        {"no properties", true, std::nullopt, true},
+        {"no pixel width", true, ImageProperties{0, 10, {}}, true},
+        {"no preview", true, ImageProperties{10, 10, {}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServices fakes;
+        if (c.exists) {
+            FakeImage image;
+            image.properties = c.properties;
+            image.decodable = c.decodable;
+            fakes.images.files["/in/p.png"] = image;
+        }
+        EXPECT_EQ(loadError(fakes, "/in/p.png"), "Unsupported or unreadable image.");
+    }
+}
+
+TEST(MediaImport, ClipDurationsUpTo30SecondsAreAccepted) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double duration;
+        bool accepted;
+    };
+    const std::vector<Case> cases{{30.0, true}, {30.0005, true}, {30.001, true}, {30.01, false},
+                                  {0.0, false}, {-1.0, false},   {nan, false},   {inf, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.duration);
+        FakeServices fakes;
+        FakeClip clip;
+        clip.duration = c.duration;
+        fakes.video.clips["/in/c.mp4"] = clip;
+        EXPECT_EQ(loadError(fakes, "/in/c.mp4", 1),
+                  c.accepted ? "" : "Video clips must be 30 seconds or shorter.");
+    }
+}
+
+TEST(MediaImport, ClipIsSampledAtTheFrameRate) {
+    struct Case {
+        double duration;
+        int32_t fps;
+        size_t count;
+        double last;
+    };
+    const std::vector<Case> cases{
+        {2.0, 10, 20, 0.1},  {2.05, 10, 21, 0.05},  {0.01, 10, 1, 0.01},
+        {1.0, 25, 25, 0.04}, {30.0, 25, 750, 0.04},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.duration) + " s at " + std::to_string(c.fps));
+        FakeServices fakes;
+        FakeClip clip;
+        clip.duration = c.duration;
+        fakes.video.clips["/in/c.mov"] = clip;
+        std::vector<GIFFrame> frames = GIFMedia::load(fakes.services, "/in/c.mov", c.fps);
+        ASSERT_EQ(frames.size(), c.count);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            ASSERT_TRUE(frames[i].time);
+            EXPECT_EQ(*frames[i].time, (MediaTime{static_cast<int64_t>(i), c.fps}));
+            double expected = i + 1 < frames.size() ? 1.0 / c.fps : c.last;
+            EXPECT_NEAR(frames[i].duration, expected, 1e-9);
+        }
+        EXPECT_LE(frames.back().duration, 1.0 / c.fps);
+    }
+}
+
+TEST(MediaImport, ClipFramesCarryTheDisplaySizeAndTheirOwnPictures) {
+    FakeServices fakes;
+    FakeClip clip;
+    clip.duration = 0.3;
+    clip.natural = {1920, 1080};
+    clip.transform = {0, 1, -1, 0, 1080, 0};  // a phone held upright
+    fakes.video.clips["/in/c.mov"] = clip;
+    std::vector<GIFFrame> frames = GIFMedia::load(fakes.services, "/in/c.mov", 10);
+
+    ASSERT_EQ(frames.size(), 3u);
+    const std::vector<std::string> calls{"max 320x320", "picture 0/10", "picture 1/10", "picture 2/10"};
+    EXPECT_EQ(fakes.video.calls, calls);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const GIFFrame& frame = frames[i];
+        EXPECT_EQ(frame.url, "/in/c.mov");
+        EXPECT_EQ(frame.size, (SizeF{1080, 1920}));
+        ASSERT_TRUE(frame.thumbnail);
+        EXPECT_EQ(frame.thumbnail->width, 180);
+        EXPECT_EQ(frame.thumbnail->height, 320);
+        EXPECT_EQ(frame.thumbnail->rgba[0], i * 10);  // the picture at the frame's own time
+        EXPECT_EQ(frame.fit, GIFFit::fit);
+        EXPECT_EQ(frame.scale, 100);
+        EXPECT_EQ(frame.x, 0);
+        EXPECT_EQ(frame.y, 0);
+    }
+    EXPECT_NE(frames[0].id, frames[1].id);
+}
+
+TEST(MediaImport, MissingTailPictureRepeatsThePreviousOne) {
+    struct Case {
+        double duration;
+        double tail;
+    };
+    // 2.05 s leaves 0.05 s after 2.0 s; 2.01 s leaves 0.01 s, stretched to the shortest tail of 0.02 s.
+    const std::vector<Case> cases{{2.05, 0.05}, {2.01, 0.02}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.duration);
+        FakeServices fakes;
+        FakeClip clip;
+        clip.duration = c.duration;
+        clip.failing = {20};
+        fakes.video.clips["/in/c.mp4"] = clip;
+        std::vector<GIFFrame> frames = GIFMedia::load(fakes.services, "/in/c.mp4", 10);
+
+        ASSERT_EQ(frames.size(), 21u);
+        const GIFFrame& tail = frames[20];
+        const GIFFrame& previous = frames[19];
+        EXPECT_NE(tail.id, previous.id);
+        EXPECT_EQ(tail.time, previous.time);
+        EXPECT_EQ(tail.thumbnail, previous.thumbnail);
+        EXPECT_NEAR(tail.duration, c.tail, 1e-9);
+    }
+}
+
+TEST(MediaImport, PictureFailuresOutsideTheTailPassThePlatformErrorOn) {
+    struct Case {
+        double duration;
+        int64_t failing;
+    };
+    // Time 0 never has a frame to repeat; time 1.0 of a 2.05 s clip is not its short tail; the last
+    // picture of a 2.0 s clip is a full interval.
+    const std::vector<Case> cases{{0.01, 0}, {1.0, 0}, {2.05, 10}, {2.0, 19}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.duration) + " failing at " + std::to_string(c.failing));
+        FakeServices fakes;
+        FakeClip clip;
+        clip.duration = c.duration;
+        clip.failing = {c.failing};
+        fakes.video.clips["/in/c.mp4"] = clip;
+        try {
+            GIFMedia::load(fakes.services, "/in/c.mp4", 10);
+            ADD_FAILURE() << "expected a PlatformError";
+        } catch (const PlatformError& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot decode frame " + std::to_string(c.failing));
+        }
+    }
+}
+
+TEST(MediaImport, ClipWithoutVideoTrackIsRefused) {
+    FakeServices fakes;
+    FakeClip audio;
+    audio.track = false;
+    fakes.video.clips["/in/voice.mov"] = audio;
+    EXPECT_EQ(loadError(fakes, "/in/voice.mov"), "This file has no readable video track.");
+}
+
+TEST(MediaImport, ClipThatCannotBeOpenedPassesTheDemuxerErrorOn) {
+    FakeServices fakes;
+    EXPECT_THROW(
+        {
+            try {
+                GIFMedia::load(fakes.services, "/in/gone.mp4", 10);
+            } catch (const PlatformError& error) {
+                EXPECT_STREQ(error.what(), "No such file or directory");
+                throw;
+            }
+        },
+        PlatformError);
+}
+
+TEST(MediaImport, CancellationIsCheckedBeforeEachPicture) {
+    FakeServices fakes;
+    std::stop_source stop;
+    FakeClip clip;
+    clip.duration = 2.0;
+    clip.onPicture = [&](MediaTime t) {
+        if (t.value == 3) {
+            stop.request_stop();
+        }
+    };
+    fakes.video.clips["/in/c.mp4"] = clip;
+    CancellationScope scope(stop.get_token());
+    EXPECT_THROW(GIFMedia::load(fakes.services, "/in/c.mp4", 10), TaskCancelled);
+    // Picture 3 was being decoded when the job was cancelled; no picture was asked for after it.
+    EXPECT_EQ(fakes.video.calls.back(), "picture 3/10");
+}
+
+TEST(MediaImport, StillImagesIgnoreCancellation) {
+    FakeServices fakes;
+    fakes.images.files["/in/p.png"] = FakeImage{};
+    std::stop_source stop;
+    stop.request_stop();
+    CancellationScope scope(stop.get_token());
+    EXPECT_EQ(GIFMedia::load(fakes.services, "/in/p.png", 10).size(), 1u);
+}
+
+}  // namespace

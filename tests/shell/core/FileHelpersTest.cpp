@@ -3,10 +3,10 @@
 #include "platform/PlatformError.h"
 #include "shell/core/ToolError.h"
 #include "tests/shell/core/ScratchFolder.h"
+#include "tests/shell/core/UuidForm.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <stdexcept>
 
 using std::filesystem::path;
@@ -55,7 +55,6 @@ TEST(WithFileAccess, PassesTheOperationsErrorOn) {
 TEST(StagedFile, IsAFreshOrviNameInTheTemporaryFolderAndCreatesNothing) {
     ScratchFolder temporary;
     TemporaryFolderOverride tmpdir(temporary.path());
-    const std::regex uuid("orvi-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
 
     struct Row {
         path destination;
@@ -69,7 +68,8 @@ TEST(StagedFile, IsAFreshOrviNameInTheTemporaryFolderAndCreatesNothing) {
         EXPECT_EQ(staged.parent_path(), std::filesystem::temp_directory_path());
         std::string name = staged.filename().string();
         ASSERT_EQ(name.size(), 5 + 36 + row.suffix.size());
-        EXPECT_TRUE(std::regex_match(name.substr(0, 41), uuid)) << name;
+        EXPECT_EQ(name.substr(0, 5), "orvi-");
+        EXPECT_TRUE(isVersion4UuidText(name.substr(5, 36))) << name;
         EXPECT_EQ(name.substr(41), row.suffix);
         EXPECT_NE(stagedFile(row.destination), staged);
     }

@@ -1,17 +1,26 @@
 #include "shell/core/Uuid.h"
 
+#include "tests/shell/core/UuidForm.h"
+
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <thread>
 #include <vector>
 
 TEST(Uuid, TextIsThirtySixUpperCaseHexDigitsOfAVersionFourUuid) {
-    const std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
     for (int i = 0; i < 200; ++i) {
         std::string text = Uuid::make().text();
-        ASSERT_TRUE(std::regex_match(text, form)) << text;
+        ASSERT_TRUE(isVersion4UuidText(text)) << text;
+    }
+}
+
+TEST(Uuid, FormCheckRejectsNearMisses) {
+    for (const char* text : {"3F2504E0-4F89-41D3-9A0C-0305E82C3301", "3f2504e0-4f89-41d3-9a0c-0305e82c3301",
+                             "3F2504E0-4F89-11D3-9A0C-0305E82C3301", "3F2504E0-4F89-41D3-CA0C-0305E82C3301",
+                             "3F2504E04F8941D39A0C0305E82C3301", "3F2504E0-4F89-41D3-9A0C-0305E82C330"}) {
+        EXPECT_EQ(isVersion4UuidText(text), text == std::string_view("3F2504E0-4F89-41D3-9A0C-0305E82C3301"))
+            << text;
     }
 }
 

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/ImageDecoder.h"
+
+// PNG, JPEG, TIFF and BMP files read through Qt's image plugins, the format told by the file's content (a PNG
+// named .jpg still reads). EXIF/TIFF orientation is reported and applied. Safe to use from any thread.
+class QtImageDecoder final : public ImageDecoder {
+public:
+    // The opened file, or nullptr when it is missing, unreadable or not in one of those formats.
+    std::unique_ptr<ImageSource> open(const std::filesystem::path& file) override;
+};

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include "encoder/Cancellation.h"
@@ -69,10 +69,65 @@ void sortByChannel(std::vector<Item>& items, size_t begin, size_t end, int chann
     std::copy(scratch.begin(), scratch.end(), items.begin() + static_cast<std::ptrdiff_t>(begin));
 }
 
-uint8_t clampedRound(double value) noexcept {
-    // std::lround rounds halves away from zero.
-    const long rounded = std::lround(value);
-    return static_cast<uint8_t>(std::clamp<long>(rounded, 0, 255));
+// Nearest palette entry by squared distance, the earliest on ties. The entries are kept sorted by red,
+// so that the search can stop once the red difference alone exceeds the best distance found.
+class Search {
+public:
+    Search(const std::vector<RGB>& colors, size_t first) {
+        const size_t count = std::min<size_t>(colors.size(), 256);
+        for (size_t i = first; i < count; ++i) {
+            entries_.push_back({static_cast<int>(colors[i].r), static_cast<int>(colors[i].g),
+                                static_cast<int>(colors[i].b), static_cast<int>(i)});
+        }
+        std::stable_sort(entries_.begin(), entries_.end(),
+                         [](const Entry& a, const Entry& b) { return a.r < b.r; });
+    }
+
+    // Only called with at least one entry.
+    int nearest(int r, int g, int b) const noexcept {
+        int64_t best = INT64_MAX;
+        int bestIndex = 0;
+        auto consider = [&](const Entry& e) {
+            const int64_t dg = g - e.g;
+            const int64_t db = b - e.b;
+            const int64_t dr = r - e.r;
+            const int64_t distance = dr * dr + dg * dg + db * db;
+            if (distance < best || (distance == best && e.index < bestIndex)) {
+                best = distance;
+                bestIndex = e.index;
+            }
+        };
+        const auto start = std::lower_bound(entries_.begin(), entries_.end(), r,
+                                            [](const Entry& e, int red) { return e.r < red; });
+        for (auto it = start; it != entries_.end(); ++it) {
+            const int64_t dr = it->r - r;
+            if (dr * dr > best) {
+                break;
+            }
+            consider(*it);
+        }
+        for (auto it = start; it != entries_.begin();) {
+            --it;
+            const int64_t dr = r - it->r;
+            if (dr * dr > best) {
+                break;
+            }
+            consider(*it);
+        }
+        return bestIndex;
+    }
+
+private:
+    struct Entry {
+        int r, g, b, index;
+    };
+    std::vector<Entry> entries_;
+};
+
+// Nearest integer with halves away from zero, clamped to 0...255. Every negative value ends at 0, so
+// clamping first and then rounding the non-negative rest by adding one half gives the same result.
+int clampedRound(double value) noexcept {
+    return static_cast<int>(std::min(std::max(value, 0.0), 255.0) + 0.5);
 }
 
 }  // namespace
@@ -169,84 +224,94 @@ void GIFPalette::indices(const GIFRaster& raster, const GIFRect& bounds, bool di
         return;
     }
 
-    // The palette as plain ints for the search loop; 3 × 255² fits comfortably.
-    std::array<std::array<int, 3>, 256> table{};
-    const size_t count = std::min<size_t>(colors.size(), table.size());
-    for (size_t i = 0; i < count; ++i) {
-        table[i] = {static_cast<int>(colors[i].r), static_cast<int>(colors[i].g),
-                    static_cast<int>(colors[i].b)};
-    }
-    std::vector<int16_t> cache(kBucketCount, -1);
-    auto nearest = [&](int r, int g, int b) {
-        int16_t& cached = cache[static_cast<size_t>(
-            bucketOf(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)))];
-        if (cached < 0) {
-            size_t best = first;
-            int bestDistance = 0x7fffffff;
-            for (size_t i = first; i < count; ++i) {
-                const int dr = r - table[i][0];
-                const int dg = g - table[i][1];
-                const int db = b - table[i][2];
-                const int distance = dr * dr + dg * dg + db * db;
-                if (distance < bestDistance) {
-                    bestDistance = distance;
-                    best = i;
-                }
-            }
-            cached = static_cast<int16_t>(best);
-        }
-        return static_cast<size_t>(cached);
-    };
+    const Search search(colors, first);
+    // Locals rather than members or captures: the byte stores below may alias anything they can reach.
+    std::vector<int16_t> cacheStorage(kBucketCount, -1);
+    int16_t* const cache = cacheStorage.data();
+    const bool skipTransparent = transparent;
+    const uint8_t* const pixels = raster.pixels.data();
+    const int64_t stride = raster.width;
 
-    const uint8_t* pixels = raster.pixels.data();
     if (!dither) {
         for (int64_t y = 0; y < height; ++y) {
             checkCancellation();
-            const uint8_t* p = pixels + 4 * ((bounds.y + y) * raster.width + bounds.x);
-            uint8_t* row = target + y * width;
+            const uint8_t* p = pixels + 4 * ((bounds.y + y) * stride + bounds.x);
+            uint8_t* const row = target + y * width;
             for (int64_t x = 0; x < width; ++x, p += 4) {
-                if (transparent && p[3] < 128) {
+                if (skipTransparent && p[3] < 128) {
                     row[x] = 0;
-                } else {
-                    row[x] = static_cast<uint8_t>(nearest(p[0], p[1], p[2]));
+                    continue;
                 }
+                const int key = bucketOf(p[0], p[1], p[2]);
+                int index = cache[key];
+                if (index < 0) {
+                    index = search.nearest(p[0], p[1], p[2]);
+                    cache[key] = static_cast<int16_t>(index);
+                }
+                row[x] = static_cast<uint8_t>(index);
             }
         }
         return;
     }
 
-    // Entry x + 1 holds column x's error; the margins at 0 and width + 1 swallow what leaves the edges.
+    std::array<std::array<int, 3>, 256> table{};
+    for (size_t i = 0; i < std::min<size_t>(colors.size(), table.size()); ++i) {
+        table[i] = {static_cast<int>(colors[i].r), static_cast<int>(colors[i].g),
+                    static_cast<int>(colors[i].b)};
+    }
+    // Two error rows of width + 2 entries, three components each. Entry x + 1 holds column x's error;
+    // the margins at 0 and width + 1 swallow what is pushed past the edges.
     const auto rowLength = static_cast<size_t>(3 * (width + 2));
-    std::vector<double> current(rowLength, 0.0);
-    std::vector<double> next(rowLength, 0.0);
+    std::vector<double> errorRows(2 * rowLength, 0.0);
+    double* current = errorRows.data();
+    double* next = current + rowLength;
     for (int64_t y = 0; y < height; ++y) {
         checkCancellation();
-        const uint8_t* p = pixels + 4 * ((bounds.y + y) * raster.width + bounds.x);
-        uint8_t* row = target + y * width;
+        const uint8_t* p = pixels + 4 * ((bounds.y + y) * stride + bounds.x);
+        uint8_t* const row = target + y * width;
+        // The error pushed right is carried in registers: it is the only value a pixel needs from the one
+        // just before it, and a round trip through memory would lengthen that chain.
+        double carryR = 0.0;
+        double carryG = 0.0;
+        double carryB = 0.0;
         for (int64_t x = 0; x < width; ++x, p += 4) {
-            if (transparent && p[3] < 128) {
+            if (skipTransparent && p[3] < 128) {
                 row[x] = 0;
+                carryR = carryG = carryB = 0.0;
                 continue;
             }
-            double* here = current.data() + 3 * (x + 1);
-            const int r = clampedRound(p[0] + here[0]);
-            const int g = clampedRound(p[1] + here[1]);
-            const int b = clampedRound(p[2] + here[2]);
-            const size_t index = nearest(r, g, b);
+            const double* const here = current + 3 * (x + 1);
+            const int r = clampedRound(p[0] + (here[0] + carryR));
+            const int g = clampedRound(p[1] + (here[1] + carryG));
+            const int b = clampedRound(p[2] + (here[2] + carryB));
+            const int key =
+                bucketOf(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
+            int index = cache[key];
+            if (index < 0) {
+                index = search.nearest(r, g, b);
+                cache[key] = static_cast<int16_t>(index);
+            }
             row[x] = static_cast<uint8_t>(index);
 
-            const std::array<double, 3> error{(r - table[index][0]) / 16.0, (g - table[index][1]) / 16.0,
-                                              (b - table[index][2]) / 16.0};
-            double* right = current.data() + 3 * (x + 2);
-            double* below = next.data() + 3 * x;
-            for (size_t c = 0; c < 3; ++c) {
-                right[c] += 7 * error[c];
-                below[c] += 3 * error[c];
-                below[3 + c] += 5 * error[c];
-                below[6 + c] += 1 * error[c];
-            }
+            const auto& chosen = table[static_cast<size_t>(index)];
+            const double er = (r - chosen[0]) / 16.0;
+            const double eg = (g - chosen[1]) / 16.0;
+            const double eb = (b - chosen[2]) / 16.0;
+            carryR = 7 * er;
+            carryG = 7 * eg;
+            carryB = 7 * eb;
+            double* const below = next + 3 * x;
+            below[0] += 3 * er;
+            below[1] += 3 * eg;
+            below[2] += 3 * eb;
+            below[3] += 5 * er;
+            below[4] += 5 * eg;
+            below[5] += 5 * eb;
+            below[6] += er;
+            below[7] += eg;
+            below[8] += eb;
         }
-        current.swap(next);
-        std::fill(next.begin(), next.end(), 0.0);
+        std::swap(current, next);
+        std::fill_n(next, rowLength, 0.0);
     }
 }

@@ -107,11 +107,22 @@ Histogram GIFRaster::histogram(int64_t limit) const {
         step = 1;
     }
     Histogram result;
+    auto& table = *result.samples_;
     const uint8_t* data = pixels.data();
     for (int64_t i = 0; i < n; i += step) {
         const uint8_t* p = data + 4 * i;
         if (p[3] >= 128) {
-            result.add({p[0], p[1], p[2]});
+            ColorSample& sample = table[static_cast<size_t>(bucketOf(p[0], p[1], p[2]))];
+            ++sample.count;
+            sample.r += p[0];
+            sample.g += p[1];
+            sample.b += p[2];
+        }
+    }
+    for (size_t key = 0; key < table.size(); ++key) {
+        if (table[key].count > 0) {
+            result.present_[key] = true;
+            ++result.size_;
         }
     }
     return result;

@@ -40,6 +40,8 @@ public:
     std::vector<std::pair<int, ColorSample>> entries() const;
 
 private:
+    friend struct GIFRaster;  // fills a fresh table directly, without the per-pixel bookkeeping
+
     ColorSample& slot(int key) noexcept;
 
     std::unique_ptr<std::array<ColorSample, kBucketCount>> samples_;

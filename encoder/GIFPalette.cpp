@@ -144,6 +144,10 @@ GIFPalette GIFPalette::make(const Histogram& histogram, int64_t maximum, bool tr
     std::vector<Item> items;
     items.reserve(static_cast<size_t>(histogram.size()));
     for (const auto& [key, sample] : histogram.entries()) {
+        // A bucket merged from an empty sample holds no pixel and has no average colour.
+        if (sample.count <= 0) {
+            continue;
+        }
         const RGB average = sample.color();
         items.push_back({sample,
                          {static_cast<uint8_t>(average.r), static_cast<uint8_t>(average.g),

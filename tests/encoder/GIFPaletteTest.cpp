@@ -101,6 +101,14 @@ TEST(GIFPaletteTest, MedianCutFollowsTheWorkedExamples) {
     }
 }
 
+TEST(GIFPaletteTest, BucketsWithoutPixelsAreIgnored) {
+    Histogram histogram;
+    histogram.merge(5, {});
+    EXPECT_EQ(GIFPalette::make(histogram, 256, false).colors, (Colors{{0, 0, 0}}));
+    histogram.add({200, 100, 50});
+    EXPECT_EQ(GIFPalette::make(histogram, 256, true).colors, (Colors{{0, 0, 0}, {200, 100, 50}}));
+}
+
 TEST(GIFPaletteTest, RasterOfHalfRedHalfBlueGivesBlueThenRed) {
     GIFRaster raster{4, 2, {}};
     for (int i = 0; i < 8; ++i) {

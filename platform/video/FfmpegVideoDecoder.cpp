@@ -1,0 +1,7 @@
+#include "platform/video/FfmpegVideoDecoder.h"
+
+#include "platform/video/FfmpegVideoSource.h"
+
+std::unique_ptr<VideoSource> FfmpegVideoDecoder::open(const std::filesystem::path& file) {
+    return std::make_unique<FfmpegVideoSource>(file);
+}

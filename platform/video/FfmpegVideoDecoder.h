@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/VideoDecoder.h"
+
+// Opens MPEG-4 and QuickTime clips (the "mp4", "mov" and "m4v" family) with FFmpeg. Other containers
+// are refused whatever their name, and nothing but local files is read.
+class FfmpegVideoDecoder final : public VideoDecoder {
+public:
+    // An FfmpegVideoSource for the file. Throws PlatformError with FFmpeg's text when it cannot be opened.
+    std::unique_ptr<VideoSource> open(const std::filesystem::path& file) override;
+};

@@ -1,0 +1,573 @@
+#include "platform/video/FfmpegVideoSource.h"
+
+#include "platform/PlatformError.h"
+#include "platform/video/Orientation.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int64_t noTimestamp = std::numeric_limits<int64_t>::min();  // AV_NOPTS_VALUE
+static_assert(noTimestamp == static_cast<int64_t>(UINT64_C(0x8000000000000000)));
+
+// Pictures are never larger than this on a side, whatever the caller's maximum or the sample aspect ratio.
+constexpr int64_t largestSide = 16384;
+// A key frame this many samples past the last packet read is worth a seek rather than decoding onward:
+// more than the frames a threaded decoder holds in flight, which a seek throws away.
+constexpr int seekAheadSamples = 32;
+
+void silenceLogging() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_QUIET);
+        av_log_set_callback([](void*, int, const char*, va_list) {});
+    });
+}
+
+std::string errorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+[[noreturn]] void fail(int code) {
+    throw PlatformError(errorText(code));
+}
+
+void check(int code) {
+    if (code < 0) {
+        fail(code);
+    }
+}
+
+struct FormatCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecFreer {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct ScalerFreer {
+    void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+
+int64_t frameDuration(const AVFrame* frame) {
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
+    return frame->duration;
+#else
+    return frame->pkt_duration;
+#endif
+}
+
+const int32_t* displayMatrix(const AVStream* stream, int32_t (&storage)[9]) {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+#if LIBAVFORMAT_VERSION_INT >= AV_VERSION_INT(60, 15, 100)
+    const AVPacketSideData* side = av_packet_side_data_get(
+        stream->codecpar->coded_side_data, stream->codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
+    if (side != nullptr) {
+        data = side->data;
+        size = side->size;
+    }
+#else
+    data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+#endif
+    if (data == nullptr || size < sizeof storage) {
+        return nullptr;
+    }
+    std::memcpy(storage, data, sizeof storage);
+    return storage;
+}
+
+// Exact c·a/255, rounded.
+inline uint8_t premultiplied(unsigned c, unsigned a) {
+    unsigned t = c * a + 128;
+    return static_cast<uint8_t>((t + (t >> 8)) >> 8);
+}
+
+void premultiply(uint8_t* rgba, int64_t pixels) {
+    for (int64_t i = 0; i < pixels; ++i, rgba += 4) {
+        unsigned a = rgba[3];
+        if (a != 255) {
+            rgba[0] = premultiplied(rgba[0], a);
+            rgba[1] = premultiplied(rgba[1], a);
+            rgba[2] = premultiplied(rgba[2], a);
+        }
+    }
+}
+
+}  // namespace
+
+struct FfmpegVideoSource::State {
+    std::unique_ptr<AVFormatContext, FormatCloser> format;
+    std::unique_ptr<AVCodecContext, CodecFreer> codec;
+    std::unique_ptr<AVPacket, PacketFreer> packet;
+    std::unique_ptr<AVFrame, FrameFreer> current;
+    std::unique_ptr<AVFrame, FrameFreer> next;
+    AVStream* stream = nullptr;
+
+    double seconds = std::numeric_limits<double>::quiet_NaN();
+    SizeF displaySize;
+    Orientation orientation;
+    int64_t maxWidth = 4096;
+    int64_t maxHeight = 4096;
+
+    // Decoding position. `current` holds the frame at or before the last request, `next` the frame
+    // after it once decoded; their timestamps increase strictly.
+    bool hasCurrent = false;
+    bool hasNext = false;
+    bool ended = false;     // the decoder gave its last frame after the current one
+    bool draining = false;  // the demuxer has ended and the decoder was told so
+    bool atStart = true;    // the decoder started at the first packet, so its first frame is the clip's
+    int64_t currentPts = 0;
+    int64_t nextPts = 0;
+    int64_t lastPts = noTimestamp;      // of the last frame handed out by produce
+    int64_t firstPts = noTimestamp;     // of the clip's first frame, once seen
+    int64_t lastReadDts = noTimestamp;  // of the last video packet read
+    int64_t landingDts = noTimestamp;   // of the first video packet read after a seek
+    int endCode = AVERROR_EOF;          // why the demuxer stopped
+    int64_t decoded = 0;
+    int64_t seekCount = 0;
+    uint64_t serial = 0;  // changes with the current frame
+
+    // Conversion, reused across pictures.
+    std::unique_ptr<SwsContext, ScalerFreer> scaler;
+    struct ScalerKey {
+        int width = 0, height = 0, format = -1, targetWidth = 0, targetHeight = 0, flags = 0;
+        int space = -1, range = -1;
+        bool operator==(const ScalerKey&) const = default;
+    } scalerKey;
+    std::vector<uint8_t> turned;
+    SharedPicture lastPicture;
+    uint64_t lastSerial = 0;
+    int64_t lastMaxWidth = 0;
+    int64_t lastMaxHeight = 0;
+
+    void open(const std::filesystem::path& file);
+    void position(int64_t target);
+    void seekTo(int64_t target);
+    bool farAhead(int64_t target) const;
+    void advance(int64_t target);
+    bool produce(AVFrame* frame, int64_t& pts);
+    bool receive(AVFrame* frame);
+    int64_t endOfLast() const;
+    void restart(bool fromStart);
+    void invalidate();
+    SharedPicture convert();
+};
+
+void FfmpegVideoSource::State::open(const std::filesystem::path& file) {
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    // The prefix keeps a colon in the file name from being read as a protocol.
+    const std::string url = "file:" + file.string();
+    AVFormatContext* context = nullptr;
+    int rc = avformat_open_input(&context, url.c_str(), av_find_input_format("mov"), &options);
+    av_dict_free(&options);
+    check(rc);
+    format.reset(context);
+    check(avformat_find_stream_info(context, nullptr));
+
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        AVStream* candidate = context->streams[i];
+        if (stream == nullptr && candidate->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            (candidate->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+            stream = candidate;
+        } else {
+            candidate->discard = AVDISCARD_ALL;
+        }
+    }
+
+    if (stream != nullptr && stream->duration != noTimestamp && stream->duration > 0) {
+        seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    } else if (context->duration != noTimestamp) {
+        seconds = static_cast<double>(context->duration) / AV_TIME_BASE;
+    }
+    if (stream == nullptr) {
+        return;
+    }
+
+    const AVCodecParameters* parameters = stream->codecpar;
+    check(av_image_check_size(static_cast<unsigned>(parameters->width),
+                              static_cast<unsigned>(parameters->height), 0, nullptr));
+    const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+    if (decoder == nullptr) {
+        fail(AVERROR_DECODER_NOT_FOUND);
+    }
+    codec.reset(avcodec_alloc_context3(decoder));
+    packet.reset(av_packet_alloc());
+    current.reset(av_frame_alloc());
+    next.reset(av_frame_alloc());
+    if (!codec || !packet || !current || !next) {
+        fail(AVERROR(ENOMEM));
+    }
+    check(avcodec_parameters_to_context(codec.get(), parameters));
+    codec->pkt_timebase = stream->time_base;
+    codec->thread_count = 0;
+    codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    check(avcodec_open2(codec.get(), decoder, nullptr));
+
+    displaySize = {static_cast<double>(parameters->width), static_cast<double>(parameters->height)};
+    AVRational aspect = av_guess_sample_aspect_ratio(context, stream, nullptr);
+    if (aspect.num > 0 && aspect.den > 0 && aspect.num != aspect.den) {
+        displaySize.width = displaySize.width * aspect.num / aspect.den;
+    }
+    int32_t matrix[9];
+    orientation = Orientation::fromDisplayMatrix(displayMatrix(stream, matrix));
+}
+
+void FfmpegVideoSource::State::position(int64_t target) {
+    if (firstPts != noTimestamp) {
+        target = std::max(target, firstPts);
+    }
+    const bool forward = hasCurrent ? target >= currentPts : atStart;
+    if (!forward || farAhead(target)) {
+        seekTo(target);
+    } else if (!hasCurrent) {
+        if (!produce(current.get(), currentPts)) {
+            ended = true;
+            fail(endCode);
+        }
+        hasCurrent = true;
+        ++serial;
+        firstPts = currentPts;
+    }
+    advance(target);
+}
+
+bool FfmpegVideoSource::State::farAhead(int64_t target) const {
+    // The index holds decoding times, which run ahead of presentation by the reordering delay.
+    int64_t frameTicks = 0;
+    if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0) {
+        frameTicks = av_rescale_q(1, av_inv_q(stream->avg_frame_rate), stream->time_base);
+    }
+    const int key =
+        av_index_search_timestamp(stream, target - codec->has_b_frames * frameTicks, AVSEEK_FLAG_BACKWARD);
+    if (key < 0) {
+        return false;
+    }
+    const int read =
+        lastReadDts == noTimestamp
+            ? -1
+            : av_index_search_timestamp(stream, lastReadDts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+    return key - read > seekAheadSamples;
+}
+
+void FfmpegVideoSource::State::restart(bool fromStart) {
+    ++seekCount;
+    avcodec_flush_buffers(codec.get());
+    av_frame_unref(current.get());
+    av_frame_unref(next.get());
+    hasCurrent = hasNext = ended = draining = false;
+    atStart = fromStart;
+    lastPts = noTimestamp;
+    landingDts = noTimestamp;
+    endCode = AVERROR_EOF;
+    ++serial;
+}
+
+void FfmpegVideoSource::State::seekTo(int64_t target) {
+    const AVIndexEntry* first = avformat_index_get_entry(stream, 0);
+    const int64_t start =
+        first != nullptr ? first->timestamp : (stream->start_time != noTimestamp ? stream->start_time : 0);
+    // The index holds decoding times, so with reordered frames the key frame found for `target` may be
+    // shown after it; then step back one key frame. After a few steps, decode from the start.
+    int64_t timestamp = target;
+    for (int attempt = 0;; ++attempt) {
+        const bool fromStart = attempt >= 3 || timestamp <= start;
+        int rc =
+            av_seek_frame(format.get(), stream->index, fromStart ? start : timestamp, AVSEEK_FLAG_BACKWARD);
+        if (rc < 0) {
+            if (fromStart) {
+                invalidate();
+                fail(rc);
+            }
+            timestamp = start;
+            continue;
+        }
+        restart(fromStart);
+        if (!produce(current.get(), currentPts)) {
+            if (fromStart) {
+                ended = true;
+                fail(endCode);
+            }
+            timestamp = start;
+            continue;
+        }
+        hasCurrent = true;
+        const bool landedAtStart = fromStart || (landingDts != noTimestamp && landingDts <= start);
+        if (landedAtStart) {
+            firstPts = currentPts;
+        }
+        if (currentPts <= target || landedAtStart) {
+            return;
+        }
+        timestamp = landingDts != noTimestamp ? landingDts - 1 : start;
+    }
+}
+
+void FfmpegVideoSource::State::advance(int64_t target) {
+    for (;;) {
+        if (!hasNext && !ended) {
+            hasNext = produce(next.get(), nextPts);
+            ended = !hasNext;
+        }
+        if (hasNext) {
+            if (target < nextPts) {
+                return;
+            }
+            std::swap(current, next);
+            av_frame_unref(next.get());
+            currentPts = nextPts;
+            hasNext = false;
+            ++serial;
+            continue;
+        }
+        if (target < endOfLast()) {
+            return;
+        }
+        fail(endCode);
+    }
+}
+
+bool FfmpegVideoSource::State::produce(AVFrame* frame, int64_t& pts) {
+    // Frames without a timestamp, or not after the previous one, have no interval of their own.
+    while (receive(frame)) {
+        const int64_t timestamp = frame->best_effort_timestamp;
+        if (timestamp != noTimestamp && (lastPts == noTimestamp || timestamp > lastPts)) {
+            lastPts = pts = timestamp;
+            return true;
+        }
+        av_frame_unref(frame);
+    }
+    return false;
+}
+
+bool FfmpegVideoSource::State::receive(AVFrame* frame) {
+    for (;;) {
+        int rc = avcodec_receive_frame(codec.get(), frame);
+        if (rc >= 0) {
+            ++decoded;
+            return true;
+        }
+        if (rc == AVERROR_EOF || (rc == AVERROR(EAGAIN) && draining)) {
+            return false;
+        }
+        if (rc != AVERROR(EAGAIN)) {
+            fail(rc);
+        }
+        rc = av_read_frame(format.get(), packet.get());
+        if (rc < 0) {
+            endCode = rc;
+            draining = true;
+            rc = avcodec_send_packet(codec.get(), nullptr);
+            if (rc < 0 && rc != AVERROR_EOF) {
+                fail(rc);
+            }
+            continue;
+        }
+        if (packet->stream_index != stream->index) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        if (packet->dts != noTimestamp) {
+            lastReadDts = packet->dts;
+            if (landingDts == noTimestamp) {
+                landingDts = packet->dts;
+            }
+        }
+        rc = avcodec_send_packet(codec.get(), packet.get());
+        av_packet_unref(packet.get());
+        check(rc);
+    }
+}
+
+int64_t FfmpegVideoSource::State::endOfLast() const {
+    const int64_t length = frameDuration(current.get());
+    if (length > 0) {
+        return currentPts + length;
+    }
+    if (stream->duration != noTimestamp && stream->duration > 0) {
+        const int64_t end = (stream->start_time != noTimestamp ? stream->start_time : 0) + stream->duration;
+        if (end > currentPts) {
+            return end;
+        }
+    }
+    return currentPts + 1;
+}
+
+void FfmpegVideoSource::State::invalidate() {
+    hasCurrent = hasNext = ended = false;
+    atStart = false;
+    ++serial;
+}
+
+SharedPicture FfmpegVideoSource::State::convert() {
+    if (lastPicture && lastSerial == serial && lastMaxWidth == maxWidth && lastMaxHeight == maxHeight) {
+        return lastPicture;
+    }
+    const AVFrame* frame = current.get();
+    const auto sourceFormat = static_cast<AVPixelFormat>(frame->format);
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(sourceFormat);
+    if (frame->width <= 0 || frame->height <= 0 || descriptor == nullptr) {
+        fail(AVERROR_INVALIDDATA);
+    }
+
+    // Fit the upright display size into the maximum, never enlarging.
+    const SizeF upright = orientation.upright(displaySize);
+    const double scale = std::min({1.0, static_cast<double>(maxWidth) / upright.width,
+                                   static_cast<double>(maxHeight) / upright.height});
+    const int64_t width = std::clamp<int64_t>(std::llround(upright.width * scale), 1, largestSide);
+    const int64_t height = std::clamp<int64_t>(std::llround(upright.height * scale), 1, largestSide);
+    const int64_t scaledWidth = orientation.swapsAxes() ? height : width;
+    const int64_t scaledHeight = orientation.swapsAxes() ? width : height;
+    check(av_image_check_size(static_cast<unsigned>(width), static_cast<unsigned>(height), 0, nullptr));
+
+    const bool alpha = (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+    const bool yuv = (descriptor->flags & AV_PIX_FMT_FLAG_RGB) == 0 && descriptor->nb_components >= 3;
+    ScalerKey key;
+    key.width = frame->width;
+    key.height = frame->height;
+    key.format = frame->format;
+    key.targetWidth = static_cast<int>(scaledWidth);
+    key.targetHeight = static_cast<int>(scaledHeight);
+    key.flags = (scaledWidth <= frame->width && scaledHeight <= frame->height ? SWS_AREA : SWS_BICUBIC) |
+                SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
+    if (yuv) {
+        key.space = frame->colorspace;
+        if (key.space == AVCOL_SPC_UNSPECIFIED || key.space == AVCOL_SPC_RGB) {
+            // Untagged high-definition video is almost always BT.709.
+            key.space = frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
+        }
+        const bool jpegFormat = sourceFormat == AV_PIX_FMT_YUVJ420P || sourceFormat == AV_PIX_FMT_YUVJ422P ||
+                                sourceFormat == AV_PIX_FMT_YUVJ444P || sourceFormat == AV_PIX_FMT_YUVJ440P ||
+                                sourceFormat == AV_PIX_FMT_YUVJ411P;
+        key.range = frame->color_range == AVCOL_RANGE_JPEG || jpegFormat ? 1 : 0;
+    }
+    if (!scaler || !(key == scalerKey)) {
+        SwsContext* context =
+            sws_getCachedContext(scaler.release(), frame->width, frame->height, sourceFormat, key.targetWidth,
+                                 key.targetHeight, AV_PIX_FMT_RGBA, key.flags, nullptr, nullptr, nullptr);
+        scaler.reset(context);
+        scalerKey = {};
+        if (!scaler) {
+            fail(AVERROR(EINVAL));
+        }
+        if (yuv) {
+            sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(key.space), key.range,
+                                     sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        }
+        scalerKey = key;
+    }
+
+    auto picture = std::make_shared<Picture>();
+    picture->width = width;
+    picture->height = height;
+    picture->hasAlpha = alpha;
+    picture->rgba.resize(static_cast<size_t>(width * height * 4));
+    const bool turning = !(orientation == Orientation{});
+    if (turning) {
+        turned.resize(picture->rgba.size());
+    }
+    uint8_t* target[4] = {turning ? turned.data() : picture->rgba.data(), nullptr, nullptr, nullptr};
+    const int stride[4] = {static_cast<int>(scaledWidth * 4), 0, 0, 0};
+    const int rows = sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, target, stride);
+    if (rows <= 0) {
+        fail(rows < 0 ? rows : AVERROR(EINVAL));
+    }
+    if (alpha) {
+        premultiply(target[0], scaledWidth * scaledHeight);
+    }
+    if (turning) {
+        orientation.apply(turned.data(), scaledWidth, scaledHeight, picture->rgba.data());
+    }
+
+    lastPicture = picture;
+    lastSerial = serial;
+    lastMaxWidth = maxWidth;
+    lastMaxHeight = maxHeight;
+    return picture;
+}
+
+FfmpegVideoSource::FfmpegVideoSource(const std::filesystem::path& file) : state_(std::make_unique<State>()) {
+    silenceLogging();
+    state_->open(file);
+}
+
+FfmpegVideoSource::~FfmpegVideoSource() = default;
+
+bool FfmpegVideoSource::hasVideoTrack() const {
+    return state_->codec != nullptr;
+}
+
+double FfmpegVideoSource::duration() const {
+    return state_->seconds;
+}
+
+SizeF FfmpegVideoSource::naturalSize() const {
+    return state_->displaySize;
+}
+
+AffineTransform FfmpegVideoSource::transform() const {
+    return state_->orientation.transform(state_->displaySize);
+}
+
+void FfmpegVideoSource::setMaximumSize(int64_t width, int64_t height) {
+    state_->maxWidth = std::clamp<int64_t>(width, 1, largestSide);
+    state_->maxHeight = std::clamp<int64_t>(height, 1, largestSide);
+}
+
+SharedPicture FfmpegVideoSource::picture(MediaTime time) {
+    State& s = *state_;
+    if (!s.codec) {
+        fail(AVERROR_STREAM_NOT_FOUND);
+    }
+    if (time.timescale < 1 || time.value < 0) {
+        fail(AVERROR(EINVAL));
+    }
+    // The last tick at or before `time`: pts ≤ time exactly when pts ≤ target, and time < pts likewise.
+    const AVRational base = s.stream->time_base;
+    int64_t target =
+        av_rescale_rnd(time.value, base.den, static_cast<int64_t>(time.timescale) * base.num, AV_ROUND_DOWN);
+    if (target < 0) {  // overflow
+        target = std::numeric_limits<int64_t>::max();
+    }
+    try {
+        s.position(target);
+        return s.convert();
+    } catch (...) {
+        if (!s.hasCurrent || !s.ended) {
+            s.invalidate();
+        }
+        throw;
+    }
+}
+
+int64_t FfmpegVideoSource::decodedFrames() const noexcept {
+    return state_->decoded;
+}
+
+int64_t FfmpegVideoSource::seeks() const noexcept {
+    return state_->seekCount;
+}

@@ -1,0 +1,147 @@
+// Import and export: the two flows that move files across the editor's border, each as a workbench job.
+
+#include "editor/ToolView.h"
+
+#include "encoder/Cancellation.h"
+#include "media/GIFMedia.h"
+#include "platform/Desktop.h"
+#include "shell/core/FileHelpers.h"
+#include "shell/core/Workbench.h"
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+const std::string importTitle = "Preparing frames";
+const std::string importFailureTitle = "Some files couldn’t be opened";
+const std::string exportTitle = "Encoding GIF";
+const std::string suggestedSaveName = "Animation.gif";
+const std::string clipboardPrefix = "OrviGIF-";
+const std::string copiedTitle = "GIF copied";
+const std::string copiedDetail = "You can now paste the animation into another app.";
+const std::string savedTitle = "GIF saved";
+const std::string revealTitle = "Show in Folder";
+
+struct Imported {
+    std::vector<GIFFrame> frames;
+    std::vector<std::string> failures;  // "name: description"
+};
+
+struct Exported {
+    std::filesystem::path url;
+    std::vector<uint8_t> bytes;
+};
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        if (!text.empty()) {
+            text += '\n';
+        }
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace
+
+void ToolView::registerWithWorkbench() {
+    workbench_.registerOpen([this, alive = alive_](const std::vector<std::filesystem::path>& files) {
+        if (*alive) {
+            importFiles(files);
+        }
+    });
+}
+
+void ToolView::importFiles(const std::vector<std::filesystem::path>& files) {
+    if (workbench_.busy()) {
+        return;
+    }
+    halt();
+    const auto fps = static_cast<int32_t>(fps_);
+    workbench_.perform(
+        importTitle,
+        [media = services_.media, files, fps](const ProgressReporter& progress) {
+            Imported imported;
+            const size_t n = files.size();
+            for (size_t i = 0; i < n; ++i) {
+                checkCancellation();
+                const std::string fileName = files[i].filename().string();
+                progress(static_cast<double>(i) / static_cast<double>(n), fileName);
+                try {
+                    std::vector<GIFFrame> frames = GIFMedia::load(media, files[i], fps);
+                    imported.frames.insert(imported.frames.end(), std::make_move_iterator(frames.begin()),
+                                           std::make_move_iterator(frames.end()));
+                } catch (const TaskCancelled&) {
+                    // The whole import is abandoned; nothing read so far is kept.
+                    throw TaskCancelled();
+                } catch (const std::exception& error) {
+                    imported.failures.push_back(fileName + ": " + error.what());
+                }
+            }
+            return imported;
+        },
+        [this, alive = alive_](Imported imported) {
+            if (!*alive) {
+                return;
+            }
+            frames_.insert(frames_.end(), std::make_move_iterator(imported.frames.begin()),
+                           std::make_move_iterator(imported.frames.end()));
+            if (selection_.empty() && !frames_.empty()) {
+                selection_ = {frames_.front().id};
+                anchor_ = frames_.front().id;
+            }
+            resize();
+            renew();
+            notify();
+            if (!imported.failures.empty()) {
+                workbench_.report(importFailureTitle, joinLines(imported.failures));
+            }
+        });
+    notify();
+}
+
+void ToolView::exportGIF(bool copy) {
+    // The panel would otherwise ask for a place to save that the refused job never uses.
+    if (workbench_.busy()) {
+        return;
+    }
+    halt();
+    std::optional<std::filesystem::path> destination;
+    if (!copy) {
+        destination = services_.panels.chooseSave(suggestedSaveName, {"gif"});
+        if (!destination) {
+            notify();
+            return;
+        }
+    }
+    workbench_.perform(
+        exportTitle,
+        [media = services_.media, frames = frames_, options = options_,
+         destination](const ProgressReporter& progress) {
+            GIFMedia::Encoded encoded = GIFMedia::encode(media, frames, options, false, progress);
+            const std::filesystem::path target = destination
+                                                     ? *destination
+                                                     : std::filesystem::temp_directory_path() /
+                                                           (clipboardPrefix + Uuid::make().text() + ".gif");
+            std::filesystem::path url = withFileAccess(target, [&] { return publish(encoded.data, target); });
+            return Exported{std::move(url), std::move(encoded.data)};
+        },
+        [this, alive = alive_, copy](Exported exported) {
+            if (!*alive) {
+                return;
+            }
+            output_ = exported.url;
+            notify();
+            if (copy) {
+                services_.clipboard.setGIF(exported.bytes, exported.url);
+                workbench_.report(copiedTitle, copiedDetail);
+            } else {
+                FileManager& fileManager = services_.fileManager;
+                workbench_.confirm(savedTitle, exported.url.filename().string(), revealTitle,
+                                   [&fileManager, url = exported.url] { fileManager.reveal(url); });
+            }
+        });
+    notify();
+}

@@ -164,6 +164,11 @@ TEST_P(ScaledPictures, FitsTheLongerSideWithAspectKept) {
     StillImageDecoder decoder;
     auto source = decoder.open(file);
     ASSERT_NE(source, nullptr);
+    auto properties = source->properties();
+    ASSERT_TRUE(properties.has_value());
+    bool turned = c.orientation >= 5;
+    EXPECT_EQ(properties->pixelWidth, turned ? c.height : c.width);
+    EXPECT_EQ(properties->pixelHeight, turned ? c.width : c.height);
     auto picture = source->picture(c.maximum);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->width, c.expectedWidth);
@@ -173,7 +178,7 @@ TEST_P(ScaledPictures, FitsTheLongerSideWithAspectKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     , ScaledPictures,
-    testing::Values(ScaleCase{4000, 3000, 6, 400, 400, 300},  // stored 3000 × 4000
+    testing::Values(ScaleCase{3000, 4000, 6, 400, 300, 400},  // stored 4000 × 3000
                     ScaleCase{1200, 900, 1, 400, 400, 300}, ScaleCase{900, 1200, 8, 400, 300, 400},
                     ScaleCase{1000, 600, 5, 333, 333, 200}, ScaleCase{1000, 500, 0, 400, 400, 200},
                     ScaleCase{1000, 500, 0, 64, 64, 32}, ScaleCase{1000, 500, 0, 8192, 1000, 500},

@@ -39,8 +39,9 @@ bool SummaryReporter::ReportContext(const Context& context) {
 
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     for (const Run& run : runs) {
-        // With repetitions, the mean (reported after the single runs) is the figure that stays.
-        if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean")) {
+        // With repetitions, the median (reported after the single runs) is the figure that stays: on a
+        // shared machine it shrugs off the odd run slowed down by a neighbour.
+        if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")) {
             continue;
         }
         Result& result = results_[run.run_name.function_name];

@@ -23,7 +23,8 @@ struct Breakdown {
 };
 
 // Passes every run on to the reporter chosen by the command line, and after the last one prints the
-// comparisons and breakdowns whose benchmarks ran (to stdout for console output, else to stderr).
+// comparisons and breakdowns whose benchmarks ran (to stdout for console output, else to stderr), from the
+// median of the repetitions when there are several.
 class SummaryReporter : public benchmark::BenchmarkReporter {
 public:
     // `inner` is not owned (the library's default display reporter lives for the whole process).

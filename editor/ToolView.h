@@ -217,7 +217,9 @@ public:
     };
     // Nothing without frames; estimatingText until the estimate is known; then "About " and its size
     // ("About 480 KB").
-    EstimateDisplay estimateDisplay() const;
+    EstimateDisplay estimateDisplay() const { return estimateDisplay(estimate_, hasFrames()); }
+    // The same for a given estimate and whether the document has frames.
+    static EstimateDisplay estimateDisplay(std::optional<int64_t> estimate, bool hasFrames);
     // "About " followed by `bytes` in decimal units ("About 14.9 MB").
     static std::string estimateText(int64_t bytes);
 

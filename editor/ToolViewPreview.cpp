@@ -142,11 +142,11 @@ void ToolView::launchEstimate(const std::vector<GIFFrame>& frames, const GIFOpti
         });
 }
 
-ToolView::EstimateDisplay ToolView::estimateDisplay() const {
-    if (estimate_) {
-        return {estimateText(*estimate_), false, *estimate_ > sizeWarningLimit};
+ToolView::EstimateDisplay ToolView::estimateDisplay(std::optional<int64_t> estimate, bool hasFrames) {
+    if (estimate) {
+        return {estimateText(*estimate), false, *estimate > sizeWarningLimit};
     }
-    if (frames_.empty()) {
+    if (!hasFrames) {
         return {};
     }
     return {std::string(estimatingText), true, false};

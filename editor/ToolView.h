@@ -180,6 +180,8 @@ public:
     void field(std::string_view label, double GIFFrame::*member, double lower, double upper, double value);
 
     // ---- Canvas gestures: the document counts as changed once, at endGesture() ----
+    // Drag events whose translation or view scale is not finite, or whose view scale is not positive,
+    // are dropped.
 
     // On every drag event: snapshots the selected frames unless a snapshot is held.
     void startGesture();

@@ -10,8 +10,6 @@
 
 namespace {
 
-const std::string failureTitle = "Couldn’t finish";
-
 // What a failure that carries no description of its own reads as.
 const std::string unknownFailure = "An unknown error occurred.";
 
@@ -96,7 +94,7 @@ void Workbench::start(const std::string& title, Job job) {
             sheet_ = std::nullopt;
             observers_.notify();
             if (failure) {
-                report(failureTitle, *failure);
+                report(std::string(failureTitle), *failure);
             } else if (!cancelled && finish) {
                 finish();
             }

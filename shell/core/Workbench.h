@@ -6,6 +6,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct WorkSheet {
 // thread only, except the progress reporter handed to a job.
 class Workbench {
 public:
+    // The title of the report that a failed job ends in.
+    static constexpr std::string_view failureTitle = "Couldn’t finish";
+
     Workbench(Dispatcher& dispatcher, Background& background, FilePanels& panels);
     ~Workbench();
     Workbench(const Workbench&) = delete;

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "editor/CanvasSizing.h"
+#include "encoder/Color.h"
+#include "encoder/GIFLoop.h"
+#include "media/GIFOptions.h"
+
+// What the command line asks for. Every field left empty keeps the value of a new editor.
+struct CliArguments {
+    std::vector<std::filesystem::path> inputs;  // imported in this order
+    std::filesystem::path output = "Animation.gif";
+    std::optional<int64_t> fps;
+    std::optional<CanvasSizing> sizing;
+    std::optional<double> width;
+    std::optional<double> height;
+    std::optional<double> ratio;  // width ÷ height
+    std::optional<GIFFit> fit;
+    std::optional<double> scale;
+    std::optional<std::string> align;  // the alignment menu's label: "Centre", "Left" ...
+    std::optional<double> duration;    // seconds of every frame from a still image
+    std::optional<double> speed;
+    std::optional<GIFLoop> loop;
+    std::optional<double> repeats;  // with loop count: the additional repeats as given
+    std::optional<GIFQuality> quality;
+    bool dither = false;
+    std::optional<RGB> background;      // also turns transparency off
+    std::optional<std::string> preset;  // the preset menu's entry: "Chat", "Email", "Web", "Best Quality"
+    bool estimate = false;
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+};
+
+// A command line that cannot be run; `message` says why in one line.
+struct UsageError {
+    std::string message;
+};
+
+// Reads the arguments after the program name. Options may come before, between or after the files;
+// "--" ends them. Values follow as the next argument or after "=" ("--fps=20", "-oout.gif").
+std::variant<CliArguments, UsageError> parseArguments(const std::vector<std::string>& arguments);
+
+// The --help text, ending with a line feed.
+std::string usageText();
+
+// The --version line, without a line feed: the program's name and the project version.
+std::string versionText();

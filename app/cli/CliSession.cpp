@@ -1,0 +1,261 @@
+#include "app/cli/CliSession.h"
+
+#include "app/cli/ProgressLine.h"
+#include "editor/Presets.h"
+#include "editor/SRGBColor.h"
+#include "editor/ToolView.h"
+#include "platform/Dispatcher.h"
+#include "shell/core/Workbench.h"
+
+#include <utility>
+
+namespace {
+
+// What an estimate that ended without a result reads as; the editor keeps the reason to itself.
+const std::string estimateFailed = "Couldn’t estimate the size of the GIF.";
+
+// The encoder's answer for an empty document, which the estimate never asks for.
+const std::string noFrames = "Add a frame before exporting.";
+
+// Why a job the editor should have started did not start; not expected with a fresh workbench.
+const std::string notStarted = "Couldn’t start the work: another job is running.";
+
+void commitField(ToolView& editor, std::string_view label, double value) {
+    if (const FrameField* field = frameField(label)) {
+        editor.field(field->label, field->member, field->lower, field->upper, value);
+    }
+}
+
+}  // namespace
+
+CliSession::CliSession(CliArguments arguments, ToolView& editor, Workbench& workbench, Dispatcher& dispatcher,
+                       std::ostream& out, std::ostream& err, bool showProgress,
+                       std::function<void(int)> finish)
+    : arguments_(std::move(arguments)),
+      editor_(editor),
+      workbench_(workbench),
+      dispatcher_(dispatcher),
+      out_(out),
+      err_(err),
+      showProgress_(showProgress),
+      finish_(std::move(finish)) {}
+
+void CliSession::start() {
+    workbenchWatch_ = workbench_.observers().subscribe([this] { workbenchChanged(); });
+    editorWatch_ = editor_.observers().subscribe([this] { editorChanged(); });
+
+    // Import settings come first: the frames of a clip and the canvas size are decided while importing.
+    if (arguments_.fps) {
+        editor_.setFps(*arguments_.fps);
+    }
+    if (arguments_.sizing) {
+        editor_.setSizing(*arguments_.sizing);
+    }
+    phase_ = Phase::importing;
+    editor_.importFiles(arguments_.inputs);
+    if (!workbench_.busy()) {
+        err_ << notStarted << '\n';
+        end(nothingWritten);
+    }
+}
+
+void CliSession::workbenchChanged() {
+    if (phase_ == Phase::over) {
+        return;
+    }
+    drawProgress();
+
+    const auto& sheet = workbench_.sheet();
+    if (sheet && sheet->id != lastSheet_ && !sheet->working) {
+        lastSheet_ = sheet->id;
+        if (sheet->title == Workbench::failureTitle) {
+            clearProgress();
+            err_ << sheet->detail << '\n';
+            end(nothingWritten);
+            return;
+        }
+        if (phase_ == Phase::importing) {
+            // The import's only report lists the files that could not be read, a line each.
+            clearProgress();
+            err_ << sheet->title << '\n' << sheet->detail << '\n';
+            someFailed_ = true;
+        } else if (phase_ == Phase::exporting && editor_.output()) {
+            clearProgress();
+            out_ << editor_.output()->string() << '\n';
+            end(someFailed_ ? writtenWithFailures : written);
+            return;
+        }
+    }
+
+    const bool busy = workbench_.busy();
+    if (wasBusy_ && !busy) {
+        clearProgress();
+        // The job's finishing step runs right after this notification; carry on once it has.
+        dispatcher_.post([this] { jobEnded(); });
+    }
+    wasBusy_ = busy;
+}
+
+void CliSession::editorChanged() {
+    if (phase_ != Phase::estimating || !editor_.estimate()) {
+        return;
+    }
+    const ToolView::EstimateDisplay display = editor_.estimateDisplay();
+    out_ << display.text << " (" << *editor_.estimate() << " bytes)\n";
+    if (display.warning) {
+        err_ << ToolView::sizeWarningText << '\n';
+    }
+    end(someFailed_ ? writtenWithFailures : written);
+}
+
+void CliSession::utilityWorkEnded() {
+    if (phase_ == Phase::estimating && !editor_.estimate()) {
+        err_ << estimateFailed << '\n';
+        end(nothingWritten);
+    }
+}
+
+void CliSession::jobEnded() {
+    switch (phase_) {
+        case Phase::importing:
+            applyOptions();
+            if (arguments_.estimate) {
+                startEstimate();
+            } else {
+                startExport();
+            }
+            break;
+        case Phase::exporting:
+            // An export that ended without its result sheet wrote nothing (it cannot be cancelled here).
+            err_ << notStarted << '\n';
+            end(nothingWritten);
+            break;
+        default:
+            break;
+    }
+}
+
+void CliSession::applyOptions() {
+    const CliArguments& a = arguments_;
+    // The preset first, so that the options given with it refine it.
+    if (a.preset) {
+        editor_.applyPreset(*a.preset);
+    }
+    if (a.ratio) {
+        editor_.setRatio(*a.ratio);
+    }
+    if (a.width && a.height) {
+        editor_.setLocked(false);
+    }
+    if (a.width) {
+        editor_.setWidth(*a.width);
+    }
+    if (a.height) {
+        editor_.setHeight(*a.height);
+    }
+
+    // Frame layout through the "Selected frames" card with every frame selected, once the canvas size
+    // is final: alignment depends on it.
+    if ((a.fit || a.scale || a.align) && editor_.hasFrames()) {
+        selectAll();
+        if (a.fit) {
+            editor_.chooseFit(*a.fit);
+        }
+        if (a.scale) {
+            commitField(editor_, "Scale %", *a.scale);
+        }
+        if (a.align) {
+            editor_.align(*a.align);
+        }
+    }
+    if (a.duration) {
+        bool first = true;
+        for (const GIFFrame& frame : std::vector<GIFFrame>(editor_.frames())) {
+            if (!frame.time) {
+                editor_.select(frame.id, false, !first);
+                first = false;
+            }
+        }
+        if (!first) {
+            commitField(editor_, "Frame seconds", *a.duration);
+        }
+    }
+
+    if (a.speed) {
+        editor_.setSpeed(*a.speed);
+    }
+    if (a.loop) {
+        editor_.setLoop(*a.loop);
+    }
+    if (a.repeats) {
+        editor_.commitRepeats(*a.repeats);
+    }
+    if (a.quality) {
+        editor_.setQuality(*a.quality);
+    }
+    if (a.dither) {
+        editor_.setDither(true);
+    }
+    if (a.background) {
+        editor_.setTransparent(false);
+        const RGB c = *a.background;
+        editor_.setBackground(SRGBColor{static_cast<double>(c.r) / 255.0, static_cast<double>(c.g) / 255.0,
+                                        static_cast<double>(c.b) / 255.0});
+    }
+}
+
+void CliSession::selectAll() {
+    const std::vector<GIFFrame>& frames = editor_.frames();
+    editor_.select(frames.front().id);
+    if (frames.size() > 1) {
+        editor_.select(frames.back().id, true);
+    }
+}
+
+void CliSession::startExport() {
+    phase_ = Phase::exporting;
+    editor_.exportGIF(false);
+    if (!workbench_.busy() && phase_ == Phase::exporting) {
+        err_ << notStarted << '\n';
+        end(nothingWritten);
+    }
+}
+
+void CliSession::startEstimate() {
+    phase_ = Phase::estimating;
+    if (!editor_.hasFrames()) {
+        err_ << noFrames << '\n';
+        end(nothingWritten);
+        return;
+    }
+    editor_.restartEstimate();
+}
+
+void CliSession::drawProgress() {
+    const auto& sheet = workbench_.sheet();
+    if (!showProgress_ || !sheet || !sheet->working) {
+        return;
+    }
+    err_ << '\r' << progressLine(workbench_.progress(), workbench_.message()) << "\x1b[K" << std::flush;
+    progressShown_ = true;
+}
+
+void CliSession::clearProgress() {
+    if (progressShown_) {
+        err_ << "\r\x1b[K" << std::flush;
+        progressShown_ = false;
+    }
+}
+
+void CliSession::end(int status) {
+    if (phase_ == Phase::over) {
+        return;
+    }
+    phase_ = Phase::over;
+    clearProgress();
+    out_.flush();
+    err_.flush();
+    workbenchWatch_.reset();
+    editorWatch_.reset();
+    finish_(status);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/cli/CliArguments.h"
+#include "shell/core/Observers.h"
+#include "shell/core/Uuid.h"
+
+#include <functional>
+#include <optional>
+#include <ostream>
+
+class Dispatcher;
+class ToolView;
+class Workbench;
+
+// One run of the command line over an editor: imports the files, applies the options through the
+// editor's commands, then exports (or estimates) and tells how it went. It keeps no rule of its own:
+// what is written, and every message, is the editor's and the workbench's. Interface thread only.
+class CliSession {
+public:
+    // Exit statuses.
+    static constexpr int written = 0;
+    static constexpr int nothingWritten = 1;
+    static constexpr int usageError = 2;
+    static constexpr int writtenWithFailures = 3;
+
+    // `finish` receives the exit status once, when the run is over. The progress bar is drawn on `err`
+    // only with `showProgress`.
+    CliSession(CliArguments arguments, ToolView& editor, Workbench& workbench, Dispatcher& dispatcher,
+               std::ostream& out, std::ostream& err, bool showProgress, std::function<void(int)> finish);
+    CliSession(const CliSession&) = delete;
+    CliSession& operator=(const CliSession&) = delete;
+
+    // Starts the import; everything after follows from the workbench's and the editor's changes.
+    void start();
+
+    // A piece of utility work (the estimate's encode) has ended, after it posted its outcome.
+    void utilityWorkEnded();
+
+private:
+    enum class Phase { idle, importing, exporting, estimating, over };
+
+    void workbenchChanged();
+    void editorChanged();
+    void jobEnded();
+    void applyOptions();
+    void startExport();
+    void startEstimate();
+    void selectAll();
+    void drawProgress();
+    void clearProgress();
+    void end(int status);
+
+    CliArguments arguments_;
+    ToolView& editor_;
+    Workbench& workbench_;
+    Dispatcher& dispatcher_;
+    std::ostream& out_;
+    std::ostream& err_;
+    bool showProgress_;
+    std::function<void(int)> finish_;
+
+    Phase phase_ = Phase::idle;
+    bool wasBusy_ = false;
+    bool someFailed_ = false;
+    bool progressShown_ = false;
+    std::optional<Uuid> lastSheet_;
+    Subscription workbenchWatch_;
+    Subscription editorWatch_;
+};

@@ -1,0 +1,27 @@
+#include "app/cli/HeadlessDesktop.h"
+
+#include <system_error>
+
+std::optional<std::vector<std::filesystem::path>> HeadlessPanels::chooseFiles(
+    const std::vector<std::string>& /*extensions*/) {
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> HeadlessPanels::chooseSave(const std::string& suggestedName,
+                                                                const std::vector<std::string>& extensions) {
+    std::error_code failed;
+    std::filesystem::path chosen = std::filesystem::absolute(destination_, failed);
+    if (failed) {
+        chosen = destination_;
+    }
+    if (std::filesystem::is_directory(chosen, failed) || !chosen.has_filename()) {
+        chosen /= suggestedName;
+    } else if (!chosen.has_extension() && !extensions.empty()) {
+        chosen += "." + extensions.front();
+    }
+    return chosen.lexically_normal();
+}
+
+void HeadlessClipboard::setGIF(std::span<const uint8_t> /*bytes*/, const std::filesystem::path& /*file*/) {}
+
+void HeadlessFileManager::reveal(const std::filesystem::path& /*file*/) {}

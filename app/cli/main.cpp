@@ -1,0 +1,79 @@
+// orvigif-cli: makes a GIF from the files on the command line with the editor of the desktop program.
+
+#include "app/cli/CliArguments.h"
+#include "app/cli/CliSession.h"
+#include "app/cli/HeadlessDesktop.h"
+#include "app/cli/WatchedBackground.h"
+#include "editor/EditorServices.h"
+#include "editor/ToolView.h"
+#include "platform/desktop/QtDispatcher.h"
+#include "platform/desktop/QtTimers.h"
+#include "platform/desktop/ThreadBackground.h"
+#include "platform/drawing/QtDrawing.h"
+#include "platform/images/StillImageDecoder.h"
+#include "platform/video/FfmpegVideoDecoder.h"
+#include "shell/core/Workbench.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <clocale>
+#include <iostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> given(argv + 1, argv + argc);
+    auto parsed = parseArguments(given);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        std::cerr << error->message << '\n';
+        return CliSession::usageError;
+    }
+    const CliArguments& arguments = std::get<CliArguments>(parsed);
+    if (arguments.help) {
+        std::cout << usageText();
+        return CliSession::written;
+    }
+    if (arguments.version) {
+        std::cout << versionText() << '\n';
+        return CliSession::written;
+    }
+
+    QCoreApplication application(argc, argv);
+    // Qt adopts the user's locale; numbers we print and parse stay in the C form.
+    std::setlocale(LC_NUMERIC, "C");
+
+    // Declared so that the work threads end before the dispatcher they post to goes away, and the
+    // editor and the workbench (which cancel their work) before the threads are joined.
+    QtDispatcher dispatcher;
+    QtTimers timers;
+    ThreadBackground threads;
+    CliSession* session = nullptr;
+    WatchedBackground background(threads, dispatcher, [&session] {
+        if (session) {
+            session->utilityWorkEnded();
+        }
+    });
+    StillImageDecoder images;
+    FfmpegVideoDecoder video;
+    QtDrawing drawing;
+    HeadlessPanels panels(arguments.output);
+    HeadlessClipboard clipboard;
+    HeadlessFileManager fileManager;
+
+    Workbench workbench(dispatcher, background, panels);
+    ToolView editor(workbench, EditorServices{MediaServices{images, video, drawing}, dispatcher, timers,
+                                              background, panels, clipboard, fileManager});
+
+    const bool showProgress = !arguments.quiet && isatty(STDERR_FILENO) == 1;
+    CliSession run(arguments, editor, workbench, dispatcher, std::cout, std::cerr, showProgress,
+                   [](int status) { QCoreApplication::exit(status); });
+    session = &run;
+    QTimer::singleShot(0, &application, [&run] { run.start(); });
+    const int status = QCoreApplication::exec();
+    session = nullptr;
+    return status;
+}

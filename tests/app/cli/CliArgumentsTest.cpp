@@ -1,0 +1,112 @@
+#include "app/cli/CliArguments.h"
+
+#include "app/cli/ProgressLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+CliArguments parsedOrFail(const Args& args) {
+    auto parsed = parseArguments(args);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        ADD_FAILURE() << error->message;
+        return {};
+    }
+    return std::get<CliArguments>(parsed);
+}
+
+TEST(CliArguments, WithoutOptionsEverythingStaysAsInANewEditor) {
+    const CliArguments a = parsedOrFail({"b.png", "a.mp4"});
+    EXPECT_EQ(a.inputs, (std::vector<std::filesystem::path>{"b.png", "a.mp4"}));
+    EXPECT_EQ(a.output, "Animation.gif");
+    EXPECT_FALSE(a.fps || a.sizing || a.width || a.height || a.ratio || a.fit || a.scale || a.align ||
+                 a.duration || a.speed || a.loop || a.repeats || a.quality || a.background || a.preset);
+    EXPECT_FALSE(a.dither || a.estimate || a.quiet || a.help || a.version);
+}
+
+TEST(CliArguments, ReadsEveryOptionInEitherForm) {
+    const CliArguments a = parsedOrFail(
+        {"-o",         "out.gif",        "--fps=20", "x.png",        "--size",  "largest",  "--width",
+         "320",        "--height=180.5", "--fit",    "stretch",      "--scale", "90",       "--align",
+         "bottom",     "--duration",     "0.5",      "--speed",      "1.5",     "--loop",   "5",
+         "--quality",  "compact",        "--dither", "--background", "#33669a", "--preset", "best",
+         "--estimate", "--quiet",        "--",       "-y.png"});
+    EXPECT_EQ(a.inputs, (std::vector<std::filesystem::path>{"x.png", "-y.png"}));
+    EXPECT_EQ(a.output, "out.gif");
+    EXPECT_EQ(a.fps, 20);
+    EXPECT_EQ(a.sizing, CanvasSizing::largest);
+    EXPECT_EQ(a.width, 320);
+    EXPECT_EQ(a.height, 180.5);
+    EXPECT_EQ(a.fit, GIFFit::stretch);
+    EXPECT_EQ(a.scale, 90);
+    EXPECT_EQ(a.align, "Bottom");
+    EXPECT_EQ(a.duration, 0.5);
+    EXPECT_EQ(a.speed, 1.5);
+    EXPECT_EQ(a.loop, GIFLoop::count);
+    EXPECT_EQ(a.repeats, 5);
+    EXPECT_EQ(a.quality, GIFQuality::compact);
+    EXPECT_TRUE(a.dither);
+    EXPECT_EQ(a.background, (RGB{0x33, 0x66, 0x9a}));
+    EXPECT_EQ(a.preset, "Best Quality");
+    EXPECT_TRUE(a.estimate);
+    EXPECT_TRUE(a.quiet);
+
+    EXPECT_EQ(parsedOrFail({"-oshort.gif", "a.png"}).output, "short.gif");
+    EXPECT_EQ(parsedOrFail({"--ratio", "9:16", "a.png"}).ratio, 0.5625);
+    EXPECT_EQ(parsedOrFail({"--loop", "once", "a.png"}).loop, GIFLoop::none);
+    EXPECT_EQ(parsedOrFail({"--loop", "3", "--loop", "infinite", "a.png"}).repeats, std::nullopt);
+    EXPECT_EQ(parsedOrFail({"--preset", "chat", "a.png"}).preset, "Chat");
+    EXPECT_EQ(parsedOrFail({"--align", "centre", "a.png"}).align, "Centre");
+    EXPECT_TRUE(parsedOrFail({"--help"}).help);  // no files needed
+    EXPECT_TRUE(parsedOrFail({"--version"}).version);
+}
+
+TEST(CliArguments, RefusesWhatCannotBeRun) {
+    struct Case {
+        Args args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{}, "no input files"},
+        {{"--quiet"}, "no input files"},
+        {{"--frobnicate", "a.png"}, "unknown option '--frobnicate'"},
+        {{"a.png", "--fps"}, "option '--fps' needs a value"},
+        {{"--fps", "12", "a.png"}, "option '--fps' needs 10, 15, 20 or 25, not '12'"},
+        {{"--size", "manual", "a.png"}, "option '--size' needs first, largest or smallest, not 'manual'"},
+        {{"--width", "wide", "a.png"}, "option '--width' needs a number, not 'wide'"},
+        {{"--speed", "inf", "a.png"}, "option '--speed' needs a number, not 'inf'"},
+        {{"--scale", "1,5", "a.png"}, "option '--scale' needs a number, not '1,5'"},
+        {{"--ratio", "16:0", "a.png"}, "option '--ratio' needs W:H with two positive numbers, not '16:0'"},
+        {{"--ratio", "16/9", "a.png"}, "option '--ratio' needs W:H with two positive numbers, not '16/9'"},
+        {{"--loop", "forever", "a.png"},
+         "option '--loop' needs infinite, once or a number of additional repeats, not 'forever'"},
+        {{"--background", "12345", "a.png"}, "option '--background' needs a colour as RRGGBB, not '12345'"},
+        {{"--background", "12345g", "a.png"}, "option '--background' needs a colour as RRGGBB, not '12345g'"},
+        {{"--preset", "Chat", "a.png"}, "option '--preset' needs chat, email, web or best, not 'Chat'"},
+        {{"--dither=yes", "a.png"}, "option '--dither' takes no value"},
+        {{"-o", "", "a.png"}, "option '--output' needs a file name, not ''"},
+        {{"--ratio", "1:1", "--width", "2", "--height", "3", "a.png"},
+         "'--ratio' cannot be combined with both '--width' and '--height'"},
+    };
+    for (const Case& c : cases) {
+        auto parsed = parseArguments(c.args);
+        const auto* error = std::get_if<UsageError>(&parsed);
+        ASSERT_NE(error, nullptr) << c.message;
+        EXPECT_EQ(error->message, "orvigif-cli: " + c.message + " (see 'orvigif-cli --help')");
+    }
+}
+
+TEST(ProgressLine, ShowsTheFractionAndTheText) {
+    EXPECT_EQ(progressLine(0.5, "Frame 2 of 4", 10), "[#####.....]  50%  Frame 2 of 4");
+    EXPECT_EQ(progressLine(1.0, "", 4), "[####] 100%");
+    EXPECT_EQ(progressLine(std::nullopt, "clip.mp4", 4), "[....]       clip.mp4");
+    EXPECT_EQ(progressLine(7.0, "x", 2), "[##] 100%  x");
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "tests/app/cli/CliRun.h"
+#include "tests/shell/core/ScratchFolder.h"
+#include "tests/support/GifDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> bytesOf(const std::filesystem::path& file) {
+    const std::string text = contents(file);
+    return {text.begin(), text.end()};
+}
+
+const std::string tooLong = "clip-30.01s.mp4: Video clips must be 30 seconds or shorter.";
+
+TEST(CliProgram, WritesAnimationGifInTheCurrentFolderAndPrintsOnlyItsPath) {
+    ScratchFolder folder;
+    const CliResult run = runCli({fixture("images/opaque.png"), fixture("video/clip-2s.mp4")}, folder.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, (folder / "Animation.gif").string() + "\n");
+    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(folder.names(), std::vector<std::string>{"Animation.gif"});
+
+    const DecodedGif gif = decodeGif(bytesOf(folder / "Animation.gif"));
+    EXPECT_EQ(gif.images.size(), 31u);  // the image, then 2 s of video at 15 fps
+    EXPECT_EQ(gif.width, 40);
+    EXPECT_EQ(gif.height, 24);
+    EXPECT_EQ(gif.loopCount, 0);  // a new editor loops forever
+}
+
+TEST(CliProgram, NeverReplacesAFileAndPrintsTheNameItUsed) {
+    ScratchFolder folder;
+    folder.write("Animation.gif", "keep me");
+    folder.write("Animation 2.gif", "and me");
+    const CliResult run = runCli({fixture("images/opaque.png")}, folder.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, (folder / "Animation 3.gif").string() + "\n");
+    EXPECT_EQ(contents(folder / "Animation.gif"), "keep me");
+    EXPECT_EQ(contents(folder / "Animation 2.gif"), "and me");
+
+    // The same for a name of one's own, and a folder gets the suggested name inside it.
+    std::filesystem::create_directory(folder / "out");
+    folder.write("out/clip.final.gif", "taken");
+    const CliResult named = runCli({"-o", "out/clip.final.gif", fixture("images/opaque.png")}, folder.path());
+    EXPECT_EQ(named.out, (folder / "out/clip.final 2.gif").string() + "\n");
+    const CliResult inFolder = runCli({"--output=out", fixture("images/opaque.png")}, folder.path());
+    EXPECT_EQ(inFolder.out, (folder / "out/Animation.gif").string() + "\n");
+    const CliResult bare = runCli({"-o", "out/bare", fixture("images/opaque.png")}, folder.path());
+    EXPECT_EQ(bare.out, (folder / "out/bare.gif").string() + "\n");
+}
+
+TEST(CliProgram, FilesThatFailAreReportedAndTheRestIsWritten) {
+    ScratchFolder folder;
+    const CliResult run =
+        runCli({fixture("images/opaque.png"), fixture("video/clip-30.01s.mp4"), fixture("images/alpha.png")},
+               folder.path());
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "Some files couldn’t be opened\n" + tooLong + "\n");
+    EXPECT_EQ(run.out, (folder / "Animation.gif").string() + "\n");
+    EXPECT_EQ(decodeGif(bytesOf(folder / "Animation.gif")).images.size(), 2u);
+}
+
+TEST(CliProgram, NothingWrittenEndsWithTheErrorWordForWord) {
+    ScratchFolder folder;
+    const CliResult none = runCli({fixture("video/clip-30.01s.mp4"), "missing.png"}, folder.path());
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_TRUE(none.err.starts_with("Some files couldn’t be opened\n" + tooLong + "\nmissing.png: "))
+        << none.err;
+    EXPECT_TRUE(none.err.ends_with("\nAdd a frame before exporting.\n")) << none.err;
+
+    // A folder that does not exist: the system's own reason, and no file anywhere.
+    const CliResult nowhere = runCli({"-o", "absent/x.gif", fixture("images/opaque.png")}, folder.path());
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_EQ(nowhere.out, "");
+    EXPECT_FALSE(nowhere.err.empty());
+    EXPECT_TRUE(folder.names().empty());
+}
+
+TEST(CliProgram, UsageErrorsExitTwoAndTouchNothing) {
+    ScratchFolder folder;
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--fps", "12", fixture("images/opaque.png")},
+        {"--nope", fixture("images/opaque.png")},
+        {fixture("images/opaque.png"), "--width"},
+    };
+    for (const auto& args : cases) {
+        const CliResult run = runCli(args, folder.path());
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with("orvigif-cli: ")) << run.err;
+        EXPECT_TRUE(run.err.ends_with(" (see 'orvigif-cli --help')\n")) << run.err;
+    }
+    EXPECT_TRUE(folder.names().empty());
+}
+
+TEST(CliProgram, HelpAndVersion) {
+    ScratchFolder folder;
+    const CliResult help = runCli({"--help"}, folder.path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: orvigif-cli [OPTIONS] FILE...\n"));
+    const CliResult version = runCli({"--version", "ignored.png"}, folder.path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("orvigif-cli ") + ORVI_VERSION + "\n");
+    EXPECT_TRUE(folder.names().empty());
+}
+
+TEST(CliProgram, EstimatePrintsTheSizeAndWritesNothing) {
+    ScratchFolder folder;
+    const CliResult run =
+        runCli({"--estimate", fixture("images/opaque.png"), fixture("video/clip-2s.mp4")}, folder.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::regex_match(run.out, std::regex("About [0-9.]+ (bytes|KB|MB) \\([0-9]+ bytes\\)\n")))
+        << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(folder.names().empty());
+
+    const CliResult empty = runCli({"--estimate", fixture("video/clip-30.01s.mp4")}, folder.path());
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.out, "");
+    EXPECT_EQ(empty.err, "Some files couldn’t be opened\n" + tooLong + "\nAdd a frame before exporting.\n");
+    EXPECT_TRUE(folder.names().empty());
+}
+
+}  // namespace

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "editor/CanvasSizing.h"
+#include "encoder/Color.h"
+#include "encoder/GIFLoop.h"
+#include "media/GIFOptions.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
-
-#include "editor/CanvasSizing.h"
-#include "encoder/Color.h"
-#include "encoder/GIFLoop.h"
-#include "media/GIFOptions.h"
 
 // What the command line asks for. Every field left empty keeps the value of a new editor.
 struct CliArguments {

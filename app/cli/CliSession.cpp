@@ -20,6 +20,9 @@ const std::string noFrames = "Add a frame before exporting.";
 // Why a job the editor should have started did not start; not expected with a fresh workbench.
 const std::string notStarted = "Couldn’t start the work: another job is running.";
 
+// An export that ended without its result: only a cancelled one does, and nothing was written.
+const std::string notWritten = "Nothing was written.";
+
 void commitField(ToolView& editor, std::string_view label, double value) {
     if (const FrameField* field = frameField(label)) {
         editor.field(field->label, field->member, field->lower, field->upper, value);
@@ -126,8 +129,7 @@ void CliSession::jobEnded() {
             }
             break;
         case Phase::exporting:
-            // An export that ended without its result sheet wrote nothing (it cannot be cancelled here).
-            err_ << notStarted << '\n';
+            err_ << notWritten << '\n';
             end(nothingWritten);
             break;
         default:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 
 #include "encoder/Cancellation.h"
@@ -130,6 +132,68 @@ int clampedRound(double value) noexcept {
     return static_cast<int>(std::min(std::max(value, 0.0), 255.0) + 0.5);
 }
 
+// The four bytes of a pixel as one word, red in the low byte, whatever the machine's byte order.
+uint32_t pixelWord(const uint8_t* p) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint32_t word;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    } else {
+        return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    }
+}
+
+// Cache slot of a pixel word. Any one-to-one numbering of the buckets will do, since the cache lives
+// for one call only; this one takes the top five bits of each byte of the word in place.
+uint32_t slotOf(uint32_t word) noexcept {
+    return ((word >> 3) & 0x1Fu) | ((word >> 6) & 0x3E0u) | ((word >> 9) & 0x7C00u);
+}
+
+// Whether a pixel word's alpha byte is below 128.
+bool transparentWord(uint32_t word) noexcept {
+    return word < 0x80000000u;
+}
+
+// Mapping without dithering. A pixel whose four bytes repeat the previous pixel's takes the same index
+// without a lookup: the two share a bucket, whose cache entry never changes within a call.
+template <bool kTransparent>
+void mapPlain(const uint8_t* pixels, int64_t stride, const GIFRect& bounds, const Search& search,
+              int16_t* cache, uint8_t* target) {
+    const int64_t width = bounds.width;
+    if (width == 0 || bounds.height == 0) {
+        return;
+    }
+    // No pixel equals the complement of the first one, so the first pixel is always looked up.
+    uint32_t previous = ~pixelWord(pixels + 4 * (bounds.y * stride + bounds.x));
+    uint8_t previousIndex = 0;
+    for (int64_t y = 0; y < bounds.height; ++y) {
+        checkCancellation();
+        const uint8_t* const p = pixels + 4 * ((bounds.y + y) * stride + bounds.x);
+        uint8_t* const row = target + y * width;
+        for (int64_t x = 0; x < width; ++x) {
+            const uint32_t word = pixelWord(p + 4 * x);
+            if (word == previous) {
+                row[x] = previousIndex;
+                continue;
+            }
+            int index;
+            if (kTransparent && transparentWord(word)) {
+                index = 0;
+            } else {
+                const uint32_t slot = slotOf(word);
+                index = cache[slot];
+                if (index < 0) {
+                    index = search.nearest(p[4 * x], p[4 * x + 1], p[4 * x + 2]);
+                    cache[slot] = static_cast<int16_t>(index);
+                }
+            }
+            previous = word;
+            previousIndex = static_cast<uint8_t>(index);
+            row[x] = previousIndex;
+        }
+    }
+}
+
 }  // namespace
 
 int GIFPalette::tableBits() const noexcept {
@@ -237,23 +301,10 @@ void GIFPalette::indices(const GIFRaster& raster, const GIFRect& bounds, bool di
     const int64_t stride = raster.width;
 
     if (!dither) {
-        for (int64_t y = 0; y < height; ++y) {
-            checkCancellation();
-            const uint8_t* p = pixels + 4 * ((bounds.y + y) * stride + bounds.x);
-            uint8_t* const row = target + y * width;
-            for (int64_t x = 0; x < width; ++x, p += 4) {
-                if (skipTransparent && p[3] < 128) {
-                    row[x] = 0;
-                    continue;
-                }
-                const int key = bucketOf(p[0], p[1], p[2]);
-                int index = cache[key];
-                if (index < 0) {
-                    index = search.nearest(p[0], p[1], p[2]);
-                    cache[key] = static_cast<int16_t>(index);
-                }
-                row[x] = static_cast<uint8_t>(index);
-            }
+        if (skipTransparent) {
+            mapPlain<true>(pixels, stride, bounds, search, cache, target);
+        } else {
+            mapPlain<false>(pixels, stride, bounds, search, cache, target);
         }
         return;
     }

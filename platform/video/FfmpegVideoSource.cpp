@@ -364,6 +364,8 @@ bool FfmpegVideoSource::State::produce(AVFrame* frame, int64_t& pts) {
     return false;
 }
 
+// The decoder's next frame. False when the clip ends, at its end or at the first packet that cannot be
+// read or decoded; endCode then says why.
 bool FfmpegVideoSource::State::receive(AVFrame* frame) {
     for (;;) {
         int rc = avcodec_receive_frame(codec.get(), frame);
@@ -375,7 +377,8 @@ bool FfmpegVideoSource::State::receive(AVFrame* frame) {
             return false;
         }
         if (rc != AVERROR(EAGAIN)) {
-            fail(rc);
+            endCode = rc;
+            return false;
         }
         rc = av_read_frame(format.get(), packet.get());
         if (rc < 0) {
@@ -399,7 +402,12 @@ bool FfmpegVideoSource::State::receive(AVFrame* frame) {
         }
         rc = avcodec_send_packet(codec.get(), packet.get());
         av_packet_unref(packet.get());
-        check(rc);
+        if (rc < 0) {
+            // A damaged packet ends the clip there; the frames before it still count.
+            endCode = rc;
+            draining = true;
+            avcodec_send_packet(codec.get(), nullptr);
+        }
     }
 }
 
@@ -452,8 +460,13 @@ SharedPicture FfmpegVideoSource::State::convert() {
     key.format = frame->format;
     key.targetWidth = static_cast<int>(scaledWidth);
     key.targetHeight = static_cast<int>(scaledHeight);
-    key.flags = (scaledWidth <= frame->width && scaledHeight <= frame->height ? SWS_AREA : SWS_BICUBIC) |
-                SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
+    // Area averaging for reductions; bicubic with full chroma where pixels are widened. A picture of
+    // the source's size takes swscale's direct path, which the accuracy flags would turn off (3× slower).
+    const bool reduced = scaledWidth <= frame->width && scaledHeight <= frame->height;
+    const bool sameSize = scaledWidth == frame->width && scaledHeight == frame->height;
+    key.flags = sameSize  ? SWS_POINT
+                : reduced ? SWS_AREA | SWS_ACCURATE_RND
+                          : SWS_BICUBIC | SWS_FULL_CHR_H_INT;
     if (yuv) {
         key.space = frame->colorspace;
         if (key.space == AVCOL_SPC_UNSPECIFIED || key.space == AVCOL_SPC_RGB) {
@@ -555,13 +568,14 @@ SharedPicture FfmpegVideoSource::picture(MediaTime time) {
     }
     try {
         s.position(target);
-        return s.convert();
     } catch (...) {
+        // Past the end the position is still sound; after any other failure the next request seeks.
         if (!s.hasCurrent || !s.ended) {
             s.invalidate();
         }
         throw;
     }
+    return s.convert();
 }
 
 int64_t FfmpegVideoSource::decodedFrames() const noexcept {

@@ -328,19 +328,25 @@ TEST(FfmpegVideoSource, UnreadableFilesFailToOpenWithFfmpegsWordsAndPrintNothing
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(FfmpegVideoSource, AudioOnlyClipHasNoVideoTrack) {
-    auto clip = openClip("audio-only.mov");
-    EXPECT_FALSE(clip->hasVideoTrack());
-    EXPECT_NEAR(clip->duration(), 0.5, 0.05);
-    EXPECT_EQ(clip->naturalSize(), (SizeF{0, 0}));
-    EXPECT_EQ(errorOf([&] { clip->picture({0, 10}); }), "Stream not found");
+TEST(FfmpegVideoSource, AudioOnlyClipsHaveNoVideoTrackEvenWithACoverPicture) {
+    for (const char* file : {"audio-only.mov", "audio-with-cover.m4v"}) {
+        SCOPED_TRACE(file);
+        auto clip = openClip(file);
+        EXPECT_FALSE(clip->hasVideoTrack());
+        EXPECT_NEAR(clip->duration(), 0.5, 0.05);
+        EXPECT_EQ(clip->naturalSize(), (SizeF{0, 0}));
+        EXPECT_EQ(errorOf([&] { clip->picture({0, 10}); }), "Stream not found");
+    }
 }
 
 TEST(FfmpegVideoSource, DamagedClipsGiveEarlyFramesAndErrorsLater) {
-    // The frames' data stops at 60 % of the file: early frames decode, late ones end in an error.
+    // The file stops inside frame 5: frames 0 to 4 decode, later times fail with the decoder's words.
     auto truncated = openClip("truncated-frames.mp4");
-    EXPECT_EQ(frameNumber(*truncated->picture({0, 25})), 0);
-    EXPECT_NE(errorOf([&] { truncated->picture({49, 25}); }), "(no error)");
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(frameNumber(*truncated->picture({i, 25})), i);
+    }
+    EXPECT_EQ(errorOf([&] { truncated->picture({5, 25}); }), "Invalid data found when processing input");
+    EXPECT_EQ(errorOf([&] { truncated->picture({49, 25}); }), "Invalid data found when processing input");
     EXPECT_EQ(frameNumber(*truncated->picture({1, 25})), 1);
 
     // Every frame at time 0: only the first has an interval, and it is one frame long.

@@ -137,8 +137,8 @@ struct FfmpegVideoSource::State {
     // after it once decoded; their timestamps increase strictly.
     bool hasCurrent = false;
     bool hasNext = false;
-    bool ended = false;     // the decoder gave its last frame after the current one
-    bool draining = false;  // the demuxer has ended and the decoder was told so
+    bool ended = false;     // no frame follows the current one
+    bool draining = false;  // no more packets go to the decoder
     bool atStart = true;    // the decoder started at the first packet, so its first frame is the clip's
     int64_t currentPts = 0;
     int64_t nextPts = 0;
@@ -146,7 +146,7 @@ struct FfmpegVideoSource::State {
     int64_t firstPts = noTimestamp;     // of the clip's first frame, once seen
     int64_t lastReadDts = noTimestamp;  // of the last video packet read
     int64_t landingDts = noTimestamp;   // of the first video packet read after a seek
-    int endCode = AVERROR_EOF;          // why the demuxer stopped
+    int endCode = AVERROR_EOF;          // why the clip ended: its end, or a damaged packet
     int64_t decoded = 0;
     int64_t seekCount = 0;
     uint64_t serial = 0;  // changes with the current frame

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -63,6 +64,10 @@ struct Timing {
     int64_t end = 0;
 };
 
+void PrintTo(const Timing& timing, std::ostream* out) {
+    *out << timing.file;
+}
+
 Timing constantRate(std::string file, int frames, int fps) {
     Timing timing{std::move(file), {}, int64_t{frames} * 1'000'000 / fps};
     for (int i = 0; i < frames; ++i) {
@@ -104,7 +109,13 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FrameTiming,
                                          constantRate("clip-2s.mov", 50, 25),
                                          constantRate("clip-2.05s.m4v", 41, 20),
                                          Timing{"clip-0.01s.mp4", {0}, 10'000},
-                                         constantRate("bframes.mp4", 100, 25), variableRate()));
+                                         constantRate("bframes.mp4", 100, 25), variableRate()),
+                         [](const testing::TestParamInfo<Timing>& param) {
+                             std::string name = param.param.file;
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             return name;
+                         });
 
 struct DurationCase {
     std::string file;

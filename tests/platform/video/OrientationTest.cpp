@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -32,6 +34,10 @@ struct Case {
     AffineTransform transform;  // for a 3 × 2 picture
     std::vector<int> upright;   // pixel indices of the upright picture, rows from the top
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class OrientationCases : public testing::TestWithParam<Case> {};
 

@@ -87,12 +87,16 @@ QString titleHtml();
 // display name. Owned by `parent`.
 QLabel* title(double size, QWidget* parent = nullptr);
 
+// Marks `label` as a heading for assistive tools; its accessible name stays its text.
+void markAsHeading(QLabel* label);
+
 // Gives `widget` a drop shadow of `color` (alpha included), blur `radius` and `offset`, replacing any
-// other graphics effect it has.
+// other graphics effect it has (a widget holds one effect at a time).
 void applyShadow(QWidget* widget, const QColor& color, double radius, QPointF offset = {});
 
 // Switches the application to the Fusion style with a dark palette of these colours (highlight and
-// links in accent). Call once at start, before any window is shown.
+// links in accent) and gives it the built-in icon when it has none. Call once at start, before any
+// window is shown.
 void applyDarkScheme(QApplication& app);
 
 }  // namespace OrviStyle

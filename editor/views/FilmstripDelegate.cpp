@@ -1,0 +1,72 @@
+#include "editor/views/FilmstripDelegate.h"
+
+#include "editor/views/FilmstripModel.h"
+#include "shell/views/OrviStyle.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+QFont titleFont() {
+    QFont font = OrviStyle::font(OrviStyle::TextStyle::caption);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont durationFont() {
+    return OrviStyle::font(OrviStyle::TextStyle::smallCaption);
+}
+
+}  // namespace
+
+int FilmstripDelegate::rowHeight() {
+    const int text = QFontMetrics(titleFont()).height() + lineGap + QFontMetrics(durationFont()).height();
+    return 2 * inset + std::max(FilmstripModel::thumbnailHeight, text);
+}
+
+QSize FilmstripDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return {option.rect.width() > 0 ? option.rect.width() : 180, rowHeight() + rowGap};
+}
+
+void FilmstripDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF row(option.rect.x(), option.rect.y(), option.rect.width(), rowHeight());
+    const bool selected = index.data(FilmstripModel::SelectedRole).toBool();
+    const QColor fill =
+        selected ? OrviStyle::withOpacity(OrviStyle::accent(), selectedOpacity) : OrviStyle::panel();
+    painter->fillPath(OrviStyle::roundedRect(row, radius), fill);
+
+    const QImage thumbnail = index.data(FilmstripModel::ThumbnailRole).value<QImage>();
+    const QRectF box(row.x() + inset, row.center().y() - FilmstripModel::thumbnailHeight / 2.0,
+                     FilmstripModel::thumbnailWidth, FilmstripModel::thumbnailHeight);
+    painter->drawImage(box, thumbnail);
+
+    const QFont title = titleFont();
+    const QFont duration = durationFont();
+    const QFontMetrics titleMetrics(title);
+    const QFontMetrics durationMetrics(duration);
+    const double textLeft = box.right() + gap;
+    const double textWidth = std::max(0.0, row.right() - inset - textLeft);
+    const double textHeight = titleMetrics.height() + lineGap + durationMetrics.height();
+    const double top = row.center().y() - textHeight / 2;
+
+    painter->setFont(title);
+    painter->setPen(Qt::white);
+    const QString titleText = titleMetrics.elidedText(index.data(FilmstripModel::TitleRole).toString(),
+                                                      Qt::ElideMiddle, static_cast<int>(textWidth));
+    painter->drawText(QRectF(textLeft, top, textWidth, titleMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, titleText);
+
+    painter->setFont(duration);
+    painter->setPen(OrviStyle::muted());
+    painter->drawText(
+        QRectF(textLeft, top + titleMetrics.height() + lineGap, textWidth, durationMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, index.data(FilmstripModel::DurationRole).toString());
+
+    painter->restore();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// Paints a filmstrip row: the thumbnail box, the title and the duration on a rounded background that
+// shows whether the frame is selected. Rows are 6 points apart; the gap belongs to the row above it.
+class FilmstripDelegate final : public QStyledItemDelegate {
+public:
+    static constexpr int inset = 5;      // content inset on every side
+    static constexpr int gap = 8;        // between the thumbnail and the text
+    static constexpr int lineGap = 3;    // between the two text lines
+    static constexpr int rowGap = 6;     // between rows
+    static constexpr double radius = 6;  // of the row background
+    static constexpr double selectedOpacity = 0.22;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // Height of the row's visible part, gap excluded.
+    static int rowHeight();
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};

@@ -1,0 +1,90 @@
+#include "editor/views/InspectorCanvasCard.h"
+
+#include "editor/CanvasSizing.h"
+#include "editor/Presets.h"
+#include "editor/ToolView.h"
+#include "editor/views/InspectorColorWell.h"
+#include "editor/views/NumberEditor.h"
+#include "shell/views/OrviButton.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include <algorithm>
+#include <iterator>
+
+InspectorCanvasCard::InspectorCanvasCard(ToolView& tool, QWidget* parent)
+    : InspectorCard(tool, QStringLiteral("Canvas"), parent) {
+    QStringList sizings;
+    for (CanvasSizing sizing : allCanvasSizings) {
+        sizings << QString::fromUtf8(label(sizing));
+    }
+    sizing_ = addPicker(QStringLiteral("Size"), sizings, [this](int index) {
+        this->tool().setSizing(allCanvasSizings.at(static_cast<size_t>(index)));
+    });
+
+    width_ = new NumberEditor(
+        QStringLiteral("Width"), [this](double v) { this->tool().setWidth(v); }, this);
+    height_ = new NumberEditor(
+        QStringLiteral("Height"), [this](double v) { this->tool().setHeight(v); }, this);
+    addGroup({width_, height_});
+
+    lock_ = addToggle(QStringLiteral("Lock aspect ratio"), [this](bool on) { this->tool().setLocked(on); });
+
+    QStringList widths;
+    for (int64_t width : widthPresets) {
+        widths << QString::fromStdString(widthPresetLabel(width));
+    }
+    widthMenu_ = menuButton(QStringLiteral("Width"), widths, [this](int index) {
+        this->tool().setWidth(static_cast<double>(widthPresets.at(static_cast<size_t>(index))));
+    });
+    QStringList ratios;
+    for (const RatioPreset& ratio : ratioPresets) {
+        ratios << QString::fromUtf8(ratio.label);
+    }
+    ratioMenu_ = menuButton(QStringLiteral("Ratio"), ratios, [this](int index) {
+        this->tool().chooseRatio(ratioPresets.at(static_cast<size_t>(index)).label);
+    });
+    original_ = ratioMenu_->menu()->actions().front();
+    addGroup({widthMenu_, ratioMenu_});
+
+    transparent_ = addToggle(QStringLiteral("Transparent background"),
+                             [this](bool on) { this->tool().setTransparent(on); });
+
+    backgroundRow_ = new QWidget(this);
+    auto* background = new QHBoxLayout(backgroundRow_);
+    background->setContentsMargins(0, 0, 0, 0);
+    auto* caption = new QLabel(QStringLiteral("Background"), backgroundRow_);
+    well_ = new InspectorColorWell([this](const SRGBColor& colour) { this->tool().setBackground(colour); },
+                                   backgroundRow_);
+    well_->setAccessibleName(QStringLiteral("Background"));
+    caption->setBuddy(well_);
+    background->addWidget(caption, 0, Qt::AlignVCenter);
+    background->addWidget(well_, 0, Qt::AlignVCenter);
+    background->addStretch(1);
+    addRow(backgroundRow_);
+
+    fitAll_ = actionButton(QStringLiteral("Fit All to Canvas"), false, [this] { this->tool().fitAll(); });
+    addRow(fitAll_, true);
+
+    refresh();
+}
+
+void InspectorCanvasCard::refresh() {
+    const ToolView& t = tool();
+    const GIFOptions& options = t.options();
+    const auto sizing = std::find(allCanvasSizings.begin(), allCanvasSizings.end(), t.sizing());
+    inspector::setIndex(sizing_, static_cast<int>(std::distance(allCanvasSizings.begin(), sizing)));
+    width_->setValue(static_cast<double>(options.width));
+    height_->setValue(static_cast<double>(options.height));
+    lock_->setChecked(t.locked());
+    original_->setEnabled(t.hasFrames());
+    transparent_->setChecked(options.transparent);
+    backgroundRow_->setVisible(!options.transparent);
+    well_->setColour(t.background());
+    fitAll_->setEnabled(t.hasFrames());
+}

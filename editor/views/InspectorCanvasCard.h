@@ -1,0 +1,45 @@
+#pragma once
+
+#include "editor/views/InspectorCard.h"
+
+class InspectorColorWell;
+class NumberEditor;
+class OrviButton;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+
+// "Canvas": the sizing mode, width and height, the aspect lock, width and ratio presets, transparency,
+// the background colour and "Fit All to Canvas".
+class InspectorCanvasCard final : public InspectorCard {
+public:
+    explicit InspectorCanvasCard(ToolView& tool, QWidget* parent = nullptr);
+
+    void refresh() override;
+
+    QComboBox* sizing() const noexcept { return sizing_; }
+    NumberEditor* width() const noexcept { return width_; }
+    NumberEditor* height() const noexcept { return height_; }
+    QCheckBox* lock() const noexcept { return lock_; }
+    QPushButton* widthMenu() const noexcept { return widthMenu_; }
+    QPushButton* ratioMenu() const noexcept { return ratioMenu_; }
+    QCheckBox* transparent() const noexcept { return transparent_; }
+    // The "Background" row, shown only while the canvas is opaque, and its well.
+    QWidget* backgroundRow() const noexcept { return backgroundRow_; }
+    InspectorColorWell* well() const noexcept { return well_; }
+    OrviButton* fitAll() const noexcept { return fitAll_; }
+
+private:
+    QComboBox* sizing_;
+    NumberEditor* width_;
+    NumberEditor* height_;
+    QCheckBox* lock_;
+    QPushButton* widthMenu_;
+    QPushButton* ratioMenu_;
+    QAction* original_;  // needs frames
+    QCheckBox* transparent_;
+    QWidget* backgroundRow_;
+    InspectorColorWell* well_;
+    OrviButton* fitAll_;
+};

@@ -1,0 +1,89 @@
+#include "editor/views/InspectorCard.h"
+
+#include "editor/views/InspectorStyle.h"
+#include "shell/views/OrviButton.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+InspectorCard::InspectorCard(ToolView& tool, const QString& title, QWidget* parent)
+    : OrviCard(padding, parent), tool_(tool) {
+    column()->setSpacing(rowSpacing);
+    column()->setAlignment(Qt::AlignTop);
+    addRow(inspector::cardTitle(title, this));
+}
+
+void InspectorCard::addRow(QWidget* widget, bool natural) {
+    column()->addWidget(widget, 0, natural ? Qt::AlignLeft : Qt::Alignment());
+}
+
+QWidget* InspectorCard::addGroup(std::initializer_list<QWidget*> widgets) {
+    auto* group = new QWidget(this);
+    auto* layout = new QHBoxLayout(group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* widget : widgets) {
+        layout->addWidget(widget, 1, Qt::AlignVCenter);
+    }
+    addRow(group);
+    return group;
+}
+
+QComboBox* InspectorCard::addPicker(const QString& label, const QStringList& entries,
+                                    std::function<void(int)> chosen) {
+    auto* caption = new QLabel(label, this);
+    auto* picker = new QComboBox(this);
+    picker->addItems(entries);
+    picker->setAccessibleName(label);
+    caption->setBuddy(picker);
+    connect(picker, &QComboBox::activated, this, std::move(chosen));
+
+    auto* group = new QWidget(this);
+    auto* layout = new QHBoxLayout(group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(caption, 0, Qt::AlignVCenter);
+    layout->addWidget(picker, 1, Qt::AlignVCenter);
+    addRow(group);
+    return picker;
+}
+
+QCheckBox* InspectorCard::addToggle(const QString& label, std::function<void(bool)> toggled) {
+    auto* toggle = new QCheckBox(label, this);
+    // clicked, not toggled: the user's flips only, so that refresh() can set the state freely.
+    connect(toggle, &QCheckBox::clicked, this, std::move(toggled));
+    addRow(toggle);
+    return toggle;
+}
+
+QPushButton* InspectorCard::menuButton(const QString& label, const QStringList& entries,
+                                       std::function<void(int)> chosen) {
+    auto* button = new QPushButton(label, this);
+    button->setAccessibleName(label);
+    auto* menu = new QMenu(button);
+    for (int i = 0; i < entries.size(); ++i) {
+        QAction* action = menu->addAction(entries[i]);
+        connect(action, &QAction::triggered, this, [chosen, i] { chosen(i); });
+    }
+    button->setMenu(menu);
+    return button;
+}
+
+OrviButton* InspectorCard::actionButton(const QString& label, bool primary, std::function<void()> pressed) {
+    auto* button = new OrviButton(label, primary, this);
+    connect(button, &QPushButton::clicked, this, [pressed = std::move(pressed)] { pressed(); });
+    return button;
+}
+
+namespace inspector {
+
+void setIndex(QComboBox* picker, int index) {
+    if (picker->currentIndex() != index) {
+        picker->setCurrentIndex(index);
+    }
+}
+
+}  // namespace inspector

@@ -1,0 +1,56 @@
+#include "editor/views/InspectorDragChip.h"
+
+#include "shell/views/OrviStyle.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QFile>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+
+InspectorDragChip::InspectorDragChip(Source source, QWidget* parent)
+    : QLabel(QStringLiteral("Drag GIF out"), parent), source_(std::move(source)) {
+    QFont font = OrviStyle::font(OrviStyle::TextStyle::caption);
+    font.setWeight(QFont::DemiBold);
+    setFont(font);
+    const QColor fill = OrviStyle::border();
+    setStyleSheet(
+        QStringLiteral("QLabel { background: rgba(%1, %2, %3, %4); border-radius: 5px; padding: 6px; }")
+            .arg(fill.red())
+            .arg(fill.green())
+            .arg(fill.blue())
+            .arg(fill.alphaF()));
+    setAccessibleName(QStringLiteral("Drag finished GIF to another app"));
+    setCursor(Qt::OpenHandCursor);
+}
+
+QMimeData* InspectorDragChip::mimeData(const std::filesystem::path& file) {
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(file.string())))});
+    return data;
+}
+
+void InspectorDragChip::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        pressed_ = event->position().toPoint();
+    }
+    QLabel::mousePressEvent(event);
+}
+
+void InspectorDragChip::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed_ || !(event->buttons() & Qt::LeftButton) ||
+        (event->position().toPoint() - *pressed_).manhattanLength() < QApplication::startDragDistance()) {
+        QLabel::mouseMoveEvent(event);
+        return;
+    }
+    pressed_.reset();
+    const std::optional<std::filesystem::path> file = source_();
+    if (!file) {
+        return;
+    }
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mimeData(*file));
+    drag->setPixmap(grab());
+    drag->exec(Qt::CopyAction);
+}

@@ -1,0 +1,99 @@
+#include "editor/views/InspectorExportCard.h"
+
+#include "editor/Presets.h"
+#include "editor/views/InspectorDragChip.h"
+#include "editor/views/InspectorStyle.h"
+#include "shell/views/OrviButton.h"
+#include "shell/views/OrviStyle.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
+
+InspectorExportCard::InspectorExportCard(ToolView& tool, QWidget* parent)
+    : InspectorCard(tool, QStringLiteral("Export"), parent) {
+    QStringList presets;
+    for (const ExportPreset& preset : exportPresets) {
+        presets << QString::fromUtf8(preset.name);
+    }
+    presets_ = menuButton(QStringLiteral("Presets"), presets, [this](int index) {
+        this->tool().applyPreset(exportPresets.at(static_cast<size_t>(index)).name);
+    });
+    addRow(presets_);
+
+    QStringList qualities;
+    for (GIFQuality quality : allGIFQualities) {
+        qualities << QString::fromUtf8(label(quality));
+    }
+    quality_ = addPicker(QStringLiteral("Quality"), qualities, [this](int index) {
+        this->tool().setQuality(allGIFQualities.at(static_cast<size_t>(index)));
+    });
+    dither_ = addToggle(QStringLiteral("Dither colours"), [this](bool on) { this->tool().setDither(on); });
+
+    estimate_ = new QLabel(this);
+    warning_ = new QLabel(QString::fromUtf8(ToolView::sizeWarningText), this);
+    warning_->setFont(OrviStyle::font(OrviStyle::TextStyle::caption));
+    inspector::setTextColour(warning_, inspector::warning());
+    warning_->setWordWrap(true);
+    addRow(estimate_);
+    addRow(warning_);
+
+    save_ = actionButton(QStringLiteral("Save As…"), true, [this] { this->tool().exportGIF(false); });
+    copy_ = actionButton(QStringLiteral("Copy GIF"), false, [this] { this->tool().exportGIF(true); });
+    addGroup({save_, copy_});
+
+    dragGroup_ = new QWidget(this);
+    auto* drag = new QVBoxLayout(dragGroup_);
+    drag->setContentsMargins(0, 0, 0, 0);
+    drag->setSpacing(rowSpacing);
+    fileName_ = new QLabel(dragGroup_);
+    fileName_->setFont(OrviStyle::font(OrviStyle::TextStyle::caption));
+    fileName_->setTextFormat(Qt::PlainText);
+    fileName_->setWordWrap(false);
+    // One line that never widens the column; a long name is cut at the edge.
+    fileName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    chip_ = new InspectorDragChip([this] { return this->tool().output(); }, dragGroup_);
+    drag->addWidget(fileName_);
+    drag->addWidget(chip_, 0, Qt::AlignLeft);
+    addRow(dragGroup_);
+
+    refresh();
+}
+
+void InspectorExportCard::refresh() {
+    const ToolView& t = tool();
+    const GIFOptions& options = t.options();
+    const auto quality = std::find(allGIFQualities.begin(), allGIFQualities.end(), options.quality);
+    inspector::setIndex(quality_, static_cast<int>(std::distance(allGIFQualities.begin(), quality)));
+    dither_->setChecked(options.dither);
+    showEstimate(t.estimateDisplay());
+    save_->setEnabled(t.hasFrames());
+    copy_->setEnabled(t.hasFrames());
+
+    const std::optional<std::filesystem::path>& output = t.output();
+    if (output) {
+        fileName_->setText(QFile::decodeName(QByteArray::fromStdString(output->filename().string())));
+    }
+    dragGroup_->setVisible(output.has_value());
+}
+
+void InspectorExportCard::showEstimate(const ToolView::EstimateDisplay& display) {
+    estimate_->setVisible(!display.text.empty());
+    warning_->setVisible(display.warning);
+    if (display.text.empty()) {
+        return;
+    }
+    estimate_->setText(QString::fromStdString(display.text));
+    const QFont font =
+        OrviStyle::font(display.estimating ? OrviStyle::TextStyle::caption : OrviStyle::TextStyle::body);
+    if (estimate_->font() != font) {
+        estimate_->setFont(font);
+    }
+    inspector::setTextColour(estimate_, display.warning ? inspector::warning() : OrviStyle::muted());
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "editor/ToolView.h"
+#include "editor/views/InspectorCard.h"
+
+class InspectorDragChip;
+class OrviButton;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// "Export": presets, quality, dithering, the size estimate, "Save As…" and "Copy GIF", and after an
+// export the file to drag out.
+class InspectorExportCard final : public InspectorCard {
+public:
+    explicit InspectorExportCard(ToolView& tool, QWidget* parent = nullptr);
+
+    void refresh() override;
+
+    // Shows `display` in the estimate lines: the waiting text in caption muted; "About …" in the body
+    // font, muted, or orange with the warning line below when above the limit; nothing when empty.
+    void showEstimate(const ToolView::EstimateDisplay& display);
+
+    QPushButton* presetsMenu() const noexcept { return presets_; }
+    QComboBox* quality() const noexcept { return quality_; }
+    QCheckBox* dither() const noexcept { return dither_; }
+    QLabel* estimate() const noexcept { return estimate_; }
+    QLabel* warning() const noexcept { return warning_; }
+    OrviButton* save() const noexcept { return save_; }
+    OrviButton* copy() const noexcept { return copy_; }
+    // Shown only while there is an output: its file name, and the chip to drag it out.
+    QWidget* dragGroup() const noexcept { return dragGroup_; }
+    QLabel* fileName() const noexcept { return fileName_; }
+    InspectorDragChip* chip() const noexcept { return chip_; }
+
+private:
+    QPushButton* presets_;
+    QComboBox* quality_;
+    QCheckBox* dither_;
+    QLabel* estimate_;
+    QLabel* warning_;
+    OrviButton* save_;
+    OrviButton* copy_;
+    QWidget* dragGroup_;
+    QLabel* fileName_;
+    InspectorDragChip* chip_;
+};

@@ -1,0 +1,64 @@
+#include "editor/views/InspectorView.h"
+
+#include "editor/ToolView.h"
+#include "editor/views/InspectorCanvasCard.h"
+#include "editor/views/InspectorExportCard.h"
+#include "editor/views/InspectorFramesCard.h"
+#include "editor/views/InspectorLoopCard.h"
+#include "editor/views/InspectorTimingCard.h"
+#include "shell/core/Workbench.h"
+
+#include <QVBoxLayout>
+
+InspectorView::InspectorView(ToolView& tool, QWidget* parent) : QScrollArea(parent), tool_(tool) {
+    setFixedWidth(width);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    auto* content = new QWidget(this);
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, trailingSpace, 0);
+    column->setSpacing(cardSpacing);
+    canvas_ = new InspectorCanvasCard(tool, content);
+    frames_ = new InspectorFramesCard(tool, content);
+    timing_ = new InspectorTimingCard(tool, content);
+    loop_ = new InspectorLoopCard(tool, content);
+    export_ = new InspectorExportCard(tool, content);
+    for (QWidget* card :
+         {static_cast<QWidget*>(canvas_), static_cast<QWidget*>(frames_), static_cast<QWidget*>(timing_),
+          static_cast<QWidget*>(loop_), static_cast<QWidget*>(export_)}) {
+        column->addWidget(card);
+    }
+    column->addStretch(1);
+    setWidget(content);
+    viewport()->setAutoFillBackground(false);
+
+    toolSubscription_ = tool_.observers().subscribe([this] { refresh(); });
+    workbenchSubscription_ = tool_.workbench().observers().subscribe([this] { refresh(); });
+}
+
+InspectorView::~InspectorView() {
+    // No notification may reach the cards while they are being destroyed.
+    toolSubscription_.reset();
+    workbenchSubscription_.reset();
+}
+
+void InspectorView::refresh() {
+    if (refreshing_) {
+        again_ = true;
+        return;
+    }
+    refreshing_ = true;
+    do {
+        again_ = false;
+        canvas_->refresh();
+        frames_->refresh();
+        timing_->refresh();
+        loop_->refresh();
+        export_->refresh();
+    } while (again_);
+    refreshing_ = false;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "shell/core/Observers.h"
+
+#include <QScrollArea>
+
+class InspectorCanvasCard;
+class InspectorExportCard;
+class InspectorFramesCard;
+class InspectorLoopCard;
+class InspectorTimingCard;
+class ToolView;
+
+// The editor's right-hand column: five cards (canvas, selected frames, timing, loop, export) in a
+// vertically scrolling column. Every control reads the editor and calls its commands; the panel
+// follows the editor's and the workbench's notifications and holds no document state.
+class InspectorView final : public QScrollArea {
+public:
+    static constexpr int width = 284;
+    static constexpr int cardSpacing = 13;
+    static constexpr int trailingSpace = 4;
+
+    // `tool` must outlive the view.
+    explicit InspectorView(ToolView& tool, QWidget* parent = nullptr);
+    ~InspectorView() override;
+
+    // Brings every card in line with the editor; runs on every notification.
+    void refresh();
+
+    InspectorCanvasCard* canvasCard() const noexcept { return canvas_; }
+    InspectorFramesCard* framesCard() const noexcept { return frames_; }
+    InspectorTimingCard* timingCard() const noexcept { return timing_; }
+    InspectorLoopCard* loopCard() const noexcept { return loop_; }
+    InspectorExportCard* exportCard() const noexcept { return export_; }
+
+private:
+    ToolView& tool_;
+    InspectorCanvasCard* canvas_;
+    InspectorFramesCard* frames_;
+    InspectorTimingCard* timing_;
+    InspectorLoopCard* loop_;
+    InspectorExportCard* export_;
+    // A refresh can set off a command (a focused field that is disabled or hidden applies its text),
+    // which notifies again: that round is run after the current one instead of inside it.
+    bool refreshing_ = false;
+    bool again_ = false;
+    Subscription toolSubscription_;
+    Subscription workbenchSubscription_;
+};

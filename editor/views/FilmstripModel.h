@@ -41,6 +41,9 @@ public:
     // The frame id of `row`; the nil id outside the list.
     Uuid idAt(int row) const;
 
+    // How many rows have a scaled thumbnail now: only rows that were shown get one.
+    size_t thumbnailsMade() const noexcept { return thumbnails_.size(); }
+
     // Device pixels per point for the thumbnails made from now on.
     void setDevicePixelRatio(double ratio);
 

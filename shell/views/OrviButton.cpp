@@ -1,6 +1,7 @@
 #include "shell/views/OrviButton.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "shell/views/OrviStyle.h"
 
@@ -12,7 +13,7 @@
 OrviButton::OrviButton(const QString& text, bool primary, QWidget* parent)
     : QPushButton(text, parent), primary_(primary) {
     setFont(OrviStyle::font(fontSize, QFont::DemiBold));
-    setMinimumHeight(minimumHeight);
+    setMinimumHeight(minHeight);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     shadow_ = new QGraphicsDropShadowEffect(this);
     shadow_->setBlurRadius(shadowRadius);
@@ -50,9 +51,11 @@ QColor OrviButton::outlineColor(bool primary) {
 }
 
 QSize OrviButton::sizeHint() const {
-    const QFontMetrics metrics(font());
-    const int width = metrics.horizontalAdvance(text()) + 2 * padding;
-    return {std::max(width, minimumHeight), std::max(metrics.height() + 8, minimumHeight)};
+    // Rounded up with a pixel to spare, so that the label at its hint is never elided.
+    const QFontMetricsF metrics(font());
+    const int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + 1 + 2 * padding;
+    const int height = static_cast<int>(std::ceil(metrics.height())) + 8;
+    return {std::max(width, minHeight), std::max(height, minHeight)};
 }
 
 QSize OrviButton::minimumSizeHint() const {
@@ -81,8 +84,10 @@ void OrviButton::paintEvent(QPaintEvent*) {
     painter.setPen(labelColor(primary_));
     painter.setFont(font());
     const QRect textArea = rect().adjusted(padding, 0, -padding, 0);
-    painter.drawText(textArea, Qt::AlignCenter | Qt::TextSingleLine,
-                     fontMetrics().elidedText(text(), Qt::ElideRight, textArea.width()));
+    const QString label = fontMetrics().horizontalAdvance(text()) <= textArea.width()
+                              ? text()
+                              : fontMetrics().elidedText(text(), Qt::ElideRight, textArea.width());
+    painter.drawText(textArea, Qt::AlignCenter | Qt::TextSingleLine, label);
 }
 
 void OrviButton::changeEvent(QEvent* event) {

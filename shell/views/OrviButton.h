@@ -16,7 +16,7 @@ class OrviButton : public QPushButton {
 public:
     static constexpr int fontSize = 12;  // semibold
     static constexpr int padding = 15;   // left and right of the label
-    static constexpr int minimumHeight = 32;
+    static constexpr int minHeight = 32;
     static constexpr double radius = 8;
     static constexpr double shadowRadius = 10;
     static constexpr double shadowOffsetY = 3;

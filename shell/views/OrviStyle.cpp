@@ -4,8 +4,6 @@
 
 #include "editor/ToolView.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QIconEngine>
@@ -79,27 +77,6 @@ public:
     QIconEngine* clone() const override { return new DrawnIconEngine; }
     QString key() const override { return QStringLiteral("OrviDrawnIcon"); }
 };
-
-// Labels marked as headings answer assistive tools with the heading role.
-class HeadingAccessible final : public QAccessibleWidget {
-public:
-    explicit HeadingAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Heading) {}
-    QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) {
-            return static_cast<QLabel*>(widget())->text();
-        }
-        return QAccessibleWidget::text(kind);
-    }
-};
-
-constexpr const char* headingProperty = "orviHeading";
-
-QAccessibleInterface* headingFactory(const QString& key, QObject* object) {
-    if (key == QLatin1String("QLabel") && object && object->property(headingProperty).toBool()) {
-        return new HeadingAccessible(static_cast<QWidget*>(object));
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -284,15 +261,6 @@ QLabel* title(double size, QWidget* parent) {
     label->setAccessibleName(fromView(ToolView::name));
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     return label;
-}
-
-void markAsHeading(QLabel* label) {
-    static const bool installed = [] {
-        QAccessible::installFactory(headingFactory);
-        return true;
-    }();
-    (void)installed;
-    label->setProperty(headingProperty, true);
 }
 
 void applyShadow(QWidget* widget, const QColor& shadow, double radius, QPointF offset) {

@@ -87,9 +87,6 @@ QString titleHtml();
 // display name. Owned by `parent`.
 QLabel* title(double size, QWidget* parent = nullptr);
 
-// Marks `label` as a heading for assistive tools; its accessible name stays its text.
-void markAsHeading(QLabel* label);
-
 // Gives `widget` a drop shadow of `color` (alpha included), blur `radius` and `offset`, replacing any
 // other graphics effect it has (a widget holds one effect at a time).
 void applyShadow(QWidget* widget, const QColor& color, double radius, QPointF offset = {});

@@ -1,6 +1,7 @@
 #include "shell/views/WorkspaceDropZone.h"
 
 #include "editor/ToolView.h"
+#include "shell/views/HeadingLabel.h"
 #include "shell/views/OrviButton.h"
 #include "shell/views/OrviStyle.h"
 
@@ -23,11 +24,10 @@ WorkspaceDropZone::WorkspaceDropZone(const QString& title, const QString& detail
     OrviStyle::applyShadow(mark, OrviStyle::withOpacity(OrviStyle::glow(), 0.31), 18);
     column->addWidget(mark, 0, Qt::AlignHCenter);
 
-    title_ = new QLabel(title, this);
+    title_ = new HeadingLabel(title, this);
     title_->setFont(OrviStyle::font(23, QFont::Bold));
     title_->setAlignment(Qt::AlignCenter);
     title_->setWordWrap(true);
-    OrviStyle::markAsHeading(title_);
     column->addWidget(title_);
 
     detail_ = new QLabel(detail, this);

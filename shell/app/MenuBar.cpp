@@ -1,0 +1,23 @@
+#include "shell/app/MenuBar.h"
+
+#include <array>
+#include <utility>
+
+std::optional<ResponderAction> responderAction(std::string_view name) {
+    static constexpr std::array<std::pair<std::string_view, ResponderAction>, 8> names{{
+        {"hide:", ResponderAction::hide},
+        {"terminate:", ResponderAction::terminate},
+        {"performClose:", ResponderAction::performClose},
+        {"cut:", ResponderAction::cut},
+        {"copy:", ResponderAction::copy},
+        {"paste:", ResponderAction::paste},
+        {"selectAll:", ResponderAction::selectAll},
+        {"performMiniaturize:", ResponderAction::performMiniaturize},
+    }};
+    for (const auto& [known, action] : names) {
+        if (known == name) {
+            return action;
+        }
+    }
+    return std::nullopt;
+}

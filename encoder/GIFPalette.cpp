@@ -81,14 +81,27 @@ public:
             entries_.push_back({static_cast<int>(colors[i].r), static_cast<int>(colors[i].g),
                                 static_cast<int>(colors[i].b), static_cast<int>(i)});
         }
+        byIndex_.resize(count);
+        for (const Entry& e : entries_) {
+            byIndex_[static_cast<size_t>(e.index)] = e;
+        }
         std::stable_sort(entries_.begin(), entries_.end(),
                          [](const Entry& a, const Entry& b) { return a.r < b.r; });
     }
 
-    // Only called with at least one entry.
-    int nearest(int r, int g, int b) const noexcept {
+    // Only called with at least one entry. `hint`, a palette index of a searchable entry or -1, is a
+    // guess that narrows the scan when it is near; it never changes the result.
+    int nearest(int r, int g, int b, int hint) const noexcept {
         int64_t best = INT64_MAX;
         int bestIndex = 0;
+        if (hint >= 0) {
+            const Entry& e = byIndex_[static_cast<size_t>(hint)];
+            const int64_t dr = r - e.r;
+            const int64_t dg = g - e.g;
+            const int64_t db = b - e.b;
+            best = dr * dr + dg * dg + db * db;
+            bestIndex = hint;
+        }
         auto consider = [&](const Entry& e) {
             const int64_t dg = g - e.g;
             const int64_t db = b - e.b;
@@ -124,6 +137,7 @@ private:
         int r, g, b, index;
     };
     std::vector<Entry> entries_;
+    std::vector<Entry> byIndex_;
 };
 
 // Nearest integer with halves away from zero, clamped to 0...255. Every negative value ends at 0, so
@@ -154,45 +168,75 @@ bool transparentWord(uint32_t word) noexcept {
     return word < 0x80000000u;
 }
 
-// Mapping without dithering. A pixel whose four bytes repeat the previous pixel's takes the same index
-// without a lookup: the two share a bucket, whose cache entry never changes within a call.
-template <bool kTransparent>
-void mapPlain(const uint8_t* pixels, int64_t stride, const GIFRect& bounds, const Search& search,
-              int16_t* cache, uint8_t* target) {
-    const int64_t width = bounds.width;
-    if (width == 0 || bounds.height == 0) {
-        return;
-    }
-    // No pixel equals the complement of the first one, so the first pixel is always looked up.
-    uint32_t previous = ~pixelWord(pixels + 4 * (bounds.y * stride + bounds.x));
-    uint8_t previousIndex = 0;
-    for (int64_t y = 0; y < bounds.height; ++y) {
-        checkCancellation();
-        const uint8_t* const p = pixels + 4 * ((bounds.y + y) * stride + bounds.x);
-        uint8_t* const row = target + y * width;
-        for (int64_t x = 0; x < width; ++x) {
-            const uint32_t word = pixelWord(p + 4 * x);
-            if (word == previous) {
-                row[x] = previousIndex;
-                continue;
-            }
-            int index;
-            if (kTransparent && transparentWord(word)) {
-                index = 0;
-            } else {
-                const uint32_t slot = slotOf(word);
-                index = cache[slot];
-                if (index < 0) {
-                    index = search.nearest(p[4 * x], p[4 * x + 1], p[4 * x + 2]);
-                    cache[slot] = static_cast<int16_t>(index);
-                }
-            }
-            previous = word;
-            previousIndex = static_cast<uint8_t>(index);
-            row[x] = previousIndex;
-        }
+// Two pixels' words, the first in the low half.
+uint64_t pairWord(const uint8_t* p) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t pair;
+        std::memcpy(&pair, p, sizeof pair);
+        return pair;
+    } else {
+        return uint64_t{pixelWord(p)} | uint64_t{pixelWord(p + 4)} << 32;
     }
 }
+
+// Mapping without dithering. A pixel whose four bytes repeat the previous pixel's takes the same index
+// without a lookup: the two share a bucket, whose cache entry never changes within a call. The state
+// carries over from row to row for the same reason.
+template <bool kTransparent>
+class PlainMapper {
+public:
+    PlainMapper(Search& search, int16_t* cache, uint32_t firstWord) noexcept
+        : search_(search), cache_(cache), previous_(~firstWord) {}
+
+    // Maps the `width` pixels at `p` into `out`.
+    void row(const uint8_t* p, uint8_t* out, int64_t width) noexcept {
+        uint32_t previous = previous_;
+        uint8_t index = index_;
+        int64_t x = 0;
+        while (x < width) {
+            const uint32_t word = pixelWord(p + 4 * x);
+            if (word != previous) {
+                index = lookUp(word, p + 4 * x);
+                previous = word;
+                out[x++] = index;
+                continue;
+            }
+            // A repeat usually starts a run: four pixels at a time while they last.
+            const uint64_t pair = uint64_t{previous} << 32 | previous;
+            const uint32_t quad = index * 0x01010101u;
+            while (x + 4 <= width && ((pairWord(p + 4 * x) ^ pair) | (pairWord(p + 4 * x + 8) ^ pair)) == 0) {
+                std::memcpy(out + x, &quad, sizeof quad);
+                x += 4;
+            }
+            while (x < width && pixelWord(p + 4 * x) == previous) {
+                out[x++] = index;
+            }
+        }
+        previous_ = previous;
+        index_ = index;
+    }
+
+private:
+    uint8_t lookUp(uint32_t word, const uint8_t* p) noexcept {
+        if (kTransparent && transparentWord(word)) {
+            return 0;
+        }
+        const uint32_t slot = slotOf(word);
+        int index = cache_[slot];
+        if (index < 0) {
+            index = search_.nearest(p[0], p[1], p[2], hint_);
+            cache_[slot] = static_cast<int16_t>(index);
+            hint_ = index;
+        }
+        return static_cast<uint8_t>(index);
+    }
+
+    Search& search_;
+    int16_t* const cache_;
+    uint32_t previous_;  // the last pixel's word; at the start the complement of the first, so it differs
+    uint8_t index_ = 0;
+    int hint_ = -1;  // the entry found by the last search, often near the next one's answer
+};
 
 }  // namespace
 
@@ -292,7 +336,7 @@ void GIFPalette::indices(const GIFRaster& raster, const GIFRect& bounds, bool di
         return;
     }
 
-    const Search search(colors, first);
+    Search search(colors, first);
     // Locals rather than members or captures: the byte stores below may alias anything they can reach.
     std::vector<int16_t> cacheStorage(kBucketCount, -1);
     int16_t* const cache = cacheStorage.data();
@@ -301,10 +345,20 @@ void GIFPalette::indices(const GIFRaster& raster, const GIFRect& bounds, bool di
     const int64_t stride = raster.width;
 
     if (!dither) {
+        const uint32_t firstWord =
+            height > 0 && width > 0 ? pixelWord(pixels + 4 * (bounds.y * stride + bounds.x)) : 0;
+        const auto run = [&](auto& mapper) {
+            for (int64_t y = 0; y < height; ++y) {
+                checkCancellation();
+                mapper.row(pixels + 4 * ((bounds.y + y) * stride + bounds.x), target + y * width, width);
+            }
+        };
         if (skipTransparent) {
-            mapPlain<true>(pixels, stride, bounds, search, cache, target);
+            PlainMapper<true> mapper(search, cache, firstWord);
+            run(mapper);
         } else {
-            mapPlain<false>(pixels, stride, bounds, search, cache, target);
+            PlainMapper<false> mapper(search, cache, firstWord);
+            run(mapper);
         }
         return;
     }
@@ -320,6 +374,7 @@ void GIFPalette::indices(const GIFRaster& raster, const GIFRect& bounds, bool di
     std::vector<double> errorRows(2 * rowLength, 0.0);
     double* current = errorRows.data();
     double* next = current + rowLength;
+    int hint = -1;
     for (int64_t y = 0; y < height; ++y) {
         checkCancellation();
         const uint8_t* p = pixels + 4 * ((bounds.y + y) * stride + bounds.x);
@@ -343,9 +398,10 @@ void GIFPalette::indices(const GIFRaster& raster, const GIFRect& bounds, bool di
                 bucketOf(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
             int index = cache[key];
             if (index < 0) {
-                index = search.nearest(r, g, b);
+                index = search.nearest(r, g, b, hint);
                 cache[key] = static_cast<int16_t>(index);
             }
+            hint = index;
             row[x] = static_cast<uint8_t>(index);
 
             const auto& chosen = table[static_cast<size_t>(index)];

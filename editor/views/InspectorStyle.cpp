@@ -30,6 +30,7 @@ void styleCaption(QLabel* label) {
 
 QLabel* cardTitle(const QString& text, QWidget* parent) {
     auto* title = new QLabel(text, parent);
+    title->setObjectName(QStringLiteral("title"));
     title->setFont(OrviStyle::font(OrviStyle::TextStyle::headline));
     return title;
 }

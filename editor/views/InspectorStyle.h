@@ -18,7 +18,7 @@ void setTextColour(QWidget* widget, const QColor& colour);
 // The caption font in muted, as for field captions and secondary lines.
 void styleCaption(QLabel* label);
 
-// A card's title: `text` in the headline font, owned by `parent`.
+// A card's title, named "title": `text` in the headline font, owned by `parent`.
 QLabel* cardTitle(const QString& text, QWidget* parent);
 
 }  // namespace inspector

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 InspectorView::InspectorView(ToolView& tool, QWidget* parent) : QScrollArea(parent), tool_(tool) {
-    setFixedWidth(width);
+    setFixedWidth(columnWidth);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -16,7 +16,7 @@ class ToolView;
 // follows the editor's and the workbench's notifications and holds no document state.
 class InspectorView final : public QScrollArea {
 public:
-    static constexpr int width = 284;
+    static constexpr int columnWidth = 284;
     static constexpr int cardSpacing = 13;
     static constexpr int trailingSpace = 4;
 

@@ -5,11 +5,11 @@
 #include "editor/views/FilmstripView.h"
 #include "editor/views/InspectorView.h"
 #include "editor/views/PlaybackBar.h"
+#include "editor/views/ScrollIndicators.h"
 #include "shell/core/Workbench.h"
 
 #include <QHBoxLayout>
 #include <QHideEvent>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -30,18 +30,11 @@ EditorView::EditorView(ToolView& tool, QWidget* parent) : QWidget(parent), tool_
     centre->addWidget(playbackBar_);
     columns->addLayout(centre, 1);
 
-    inspectorScroll_ = new QScrollArea(this);
-    inspectorScroll_->setFixedWidth(inspectorWidth);
-    inspectorScroll_->setFrameShape(QFrame::NoFrame);
-    inspectorScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    inspectorScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    inspectorScroll_->setWidgetResizable(true);
-    inspectorScroll_->setAutoFillBackground(false);
-    inspectorScroll_->viewport()->setAutoFillBackground(false);
-    inspector_ = new InspectorView(tool_);
-    inspector_->setAutoFillBackground(false);
-    inspectorScroll_->setWidget(inspector_);
-    columns->addWidget(inspectorScroll_);
+    // The inspector scrolls by itself, with visible indicators in the filmstrip's look.
+    inspector_ = new InspectorView(tool_, this);
+    inspector_->setFixedWidth(inspectorWidth);
+    styleScrollIndicators(*inspector_);
+    columns->addWidget(inspector_);
 
     busySubscription_ = tool_.workbench().observers().subscribe([this] { followBusy(); });
     followBusy();
@@ -71,5 +64,5 @@ void EditorView::followBusy() {
     filmstrip_->setEnabled(enabled);
     canvas_->setEnabled(enabled);
     playbackBar_->setEnabled(enabled);
-    inspectorScroll_->setEnabled(enabled);
+    inspector_->setEnabled(enabled);
 }

@@ -8,7 +8,6 @@ class CanvasView;
 class FilmstripView;
 class InspectorView;
 class PlaybackBar;
-class QScrollArea;
 class ToolView;
 
 // The editor's working surface: the filmstrip on the left, the canvas with its playback bar in the
@@ -31,7 +30,6 @@ public:
     CanvasView* canvas() const noexcept { return canvas_; }
     PlaybackBar* playbackBar() const noexcept { return playbackBar_; }
     InspectorView* inspector() const noexcept { return inspector_; }
-    QScrollArea* inspectorScroll() const noexcept { return inspectorScroll_; }
 
 protected:
     // Coming on screen makes the editor the Workbench's open handler and starts the size estimate;
@@ -47,6 +45,5 @@ private:
     CanvasView* canvas_;
     PlaybackBar* playbackBar_;
     InspectorView* inspector_;
-    QScrollArea* inspectorScroll_;
     Subscription busySubscription_;
 };

@@ -3,6 +3,7 @@
 #include "editor/ToolView.h"
 #include "editor/views/FilmstripDelegate.h"
 #include "editor/views/FilmstripModel.h"
+#include "editor/views/ScrollIndicators.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -46,6 +47,7 @@ FilmstripList::FilmstripList(ToolView& tool, FilmstripModel& model, QWidget* par
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    styleScrollIndicators(*this);
     verticalScrollBar()->setSingleStep(FilmstripDelegate::rowHeight() / 2);
 
     connect(&model_, &QAbstractItemModel::dataChanged, this, [this] { mirrorSelection(); });

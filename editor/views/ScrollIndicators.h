@@ -1,0 +1,7 @@
+#pragma once
+
+class QAbstractScrollArea;
+
+// Gives `area`'s vertical scroll bar the editor's look: a slim, rounded, always visible indicator in
+// the border colour, without arrow buttons.
+void styleScrollIndicators(QAbstractScrollArea& area);

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "encoder/Cancellation.h"
 
@@ -71,73 +72,161 @@ void sortByChannel(std::vector<Item>& items, size_t begin, size_t end, int chann
     std::copy(scratch.begin(), scratch.end(), items.begin() + static_cast<std::ptrdiff_t>(begin));
 }
 
-// Nearest palette entry by squared distance, the earliest on ties. The entries are kept sorted by red,
-// so that the search can stop once the red difference alone exceeds the best distance found.
+// Nearest palette entry by squared distance, the earliest on ties. The colour cube is cut into cells,
+// and each cell met keeps the entries that can be nearest to some colour in it: those no farther from
+// the cell than the least worst case of any entry (the largest distance from the cell to its nearest
+// entry, over the cell's colours). Every other entry is strictly farther than that one from every
+// colour of the cell, so it can neither win nor tie. Lists are made on first need, a fine cell's from
+// its coarse cell's, and ordered by distance from the cell so that a scan ends once no entry left can
+// reach the best distance found.
 class Search {
 public:
     Search(const std::vector<RGB>& colors, size_t first) {
         const size_t count = std::min<size_t>(colors.size(), 256);
         for (size_t i = first; i < count; ++i) {
-            entries_.push_back({static_cast<int>(colors[i].r), static_cast<int>(colors[i].g),
-                                static_cast<int>(colors[i].b), static_cast<int>(i)});
+            all_.push_back({0, static_cast<int16_t>(colors[i].r), static_cast<int16_t>(colors[i].g),
+                            static_cast<int16_t>(colors[i].b), static_cast<int16_t>(i)});
         }
         byIndex_.resize(count);
-        for (const Entry& e : entries_) {
-            byIndex_[static_cast<size_t>(e.index)] = e;
+        for (const Candidate& c : all_) {
+            byIndex_[static_cast<size_t>(c.index)] = c;
         }
-        std::stable_sort(entries_.begin(), entries_.end(),
-                         [](const Entry& a, const Entry& b) { return a.r < b.r; });
     }
 
     // Only called with at least one entry. `hint`, a palette index of a searchable entry or -1, is a
-    // guess that narrows the scan when it is near; it never changes the result.
-    int nearest(int r, int g, int b, int hint) const noexcept {
-        int64_t best = INT64_MAX;
+    // guess that ends the scan sooner when it is near; it never changes the result.
+    int nearest(int r, int g, int b, int hint) {
+        int best = INT32_MAX;
         int bestIndex = 0;
         if (hint >= 0) {
-            const Entry& e = byIndex_[static_cast<size_t>(hint)];
-            const int64_t dr = r - e.r;
-            const int64_t dg = g - e.g;
-            const int64_t db = b - e.b;
-            best = dr * dr + dg * dg + db * db;
+            best = distance(byIndex_[static_cast<size_t>(hint)], r, g, b);
             bestIndex = hint;
         }
-        auto consider = [&](const Entry& e) {
-            const int64_t dg = g - e.g;
-            const int64_t db = b - e.b;
-            const int64_t dr = r - e.r;
-            const int64_t distance = dr * dr + dg * dg + db * db;
-            if (distance < best || (distance == best && e.index < bestIndex)) {
-                best = distance;
-                bestIndex = e.index;
-            }
-        };
-        const auto start = std::lower_bound(entries_.begin(), entries_.end(), r,
-                                            [](const Entry& e, int red) { return e.r < red; });
-        for (auto it = start; it != entries_.end(); ++it) {
-            const int64_t dr = it->r - r;
-            if (dr * dr > best) {
+        const Span list = fine(r, g, b);
+        const Candidate* const candidates = pool_.data() + list.begin;
+        for (uint32_t k = 0; k < list.count; ++k) {
+            const Candidate& c = candidates[k];
+            if (c.floor > best) {
                 break;
             }
-            consider(*it);
-        }
-        for (auto it = start; it != entries_.begin();) {
-            --it;
-            const int64_t dr = r - it->r;
-            if (dr * dr > best) {
-                break;
+            const int d = distance(c, r, g, b);
+            if (d < best || (d == best && c.index < bestIndex)) {
+                best = d;
+                bestIndex = c.index;
             }
-            consider(*it);
         }
         return bestIndex;
     }
 
 private:
-    struct Entry {
-        int r, g, b, index;
+    // An entry, with its least squared distance from the cell whose list holds it.
+    struct Candidate {
+        int32_t floor;
+        int16_t r, g, b, index;
     };
-    std::vector<Entry> entries_;
-    std::vector<Entry> byIndex_;
+    // A cell's list in pool_; never empty once made.
+    struct Span {
+        uint32_t begin = 0;
+        uint32_t count = 0;
+    };
+
+    static constexpr int kCoarseShift = 6;  // 4 × 4 × 4 cells of 64 levels
+    static constexpr int kFineShift = 5;    // 8 × 8 × 8 cells of 32 levels
+
+    static int distance(const Candidate& c, int r, int g, int b) noexcept {
+        const int dr = r - c.r;
+        const int dg = g - c.g;
+        const int db = b - c.b;
+        return dr * dr + dg * dg + db * db;
+    }
+
+    Span fine(int r, int g, int b) {
+        Span& span =
+            fine_[static_cast<size_t>((r >> kFineShift) << 6 | (g >> kFineShift) << 3 | (b >> kFineShift))];
+        if (span.count == 0) {
+            Span& parent = coarse_[static_cast<size_t>((r >> kCoarseShift) << 4 | (g >> kCoarseShift) << 2 |
+                                                       (b >> kCoarseShift))];
+            if (parent.count == 0) {
+                parent = build(false, {0, static_cast<uint32_t>(all_.size())}, r, g, b, kCoarseShift);
+            }
+            span = build(true, parent, r, g, b, kFineShift);
+        }
+        return span;
+    }
+
+    // The list of the cell of 2^shift levels a side holding (r, g, b), chosen from the candidates
+    // `from` of pool_ (of all_ unless `fromPool`), which must hold every entry the cell can need.
+    Span build(bool fromPool, Span from, int r, int g, int b, int shift) {
+        const int last = (1 << shift) - 1;  // the cell spans low ... low + last in each component
+        const std::array<int, 3> low{r >> shift << shift, g >> shift << shift, b >> shift << shift};
+        // Reserved first, so that a source inside the pool stays where it is while the list is added.
+        if (pool_.capacity() - pool_.size() < from.count) {
+            pool_.reserve(std::max(2 * pool_.capacity(), pool_.size() + from.count));
+        }
+        const Candidate* const source = (fromPool ? pool_.data() : all_.data()) + from.begin;
+        // Squared distances from an entry to the nearest and the farthest colour of the cell.
+        const auto gaps = [&](const Candidate& c) {
+            const std::array<int, 3> value{c.r, c.g, c.b};
+            int nearGap = 0;
+            int farGap = 0;
+            for (size_t k = 0; k < 3; ++k) {
+                const int below = low[k] - value[k];         // > 0 when the entry lies below the cell
+                const int above = value[k] - low[k] - last;  // > 0 when it lies above
+                const int gap = std::max(std::max(below, above), 0);
+                const int reach = -std::min(below, above);
+                nearGap += gap * gap;
+                farGap += reach * reach;
+            }
+            return std::pair{nearGap, farGap};
+        };
+        // `worst` bounds the least worst case from above. Against the whole palette, which is in no
+        // useful order, it is exact before the scan; within a parent's list, ordered by distance from a
+        // cell that holds this one, it tightens during the scan, which ends at the first entry the
+        // bound rules out, since all later ones lie at least as far.
+        int worst = INT32_MAX;
+        if (!fromPool) {
+            for (uint32_t i = 0; i < from.count; ++i) {
+                worst = std::min(worst, gaps(source[i]).second);
+            }
+        }
+        const auto start = static_cast<uint32_t>(pool_.size());
+        for (uint32_t i = 0; i < from.count; ++i) {
+            Candidate c = source[i];
+            if (fromPool && c.floor > worst) {
+                break;
+            }
+            const auto [nearGap, farGap] = gaps(c);
+            worst = std::min(worst, farGap);
+            if (nearGap <= worst) {
+                c.floor = nearGap;
+                pool_.push_back(c);
+            }
+        }
+        // Insertion sort: lists are short, and the order of equal floors does not matter.
+        Candidate* const list = pool_.data() + start;
+        const auto count = static_cast<uint32_t>(pool_.size()) - start;
+        for (uint32_t i = 1; i < count; ++i) {
+            const Candidate c = list[i];
+            uint32_t j = i;
+            for (; j > 0 && list[j - 1].floor > c.floor; --j) {
+                list[j] = list[j - 1];
+            }
+            list[j] = c;
+        }
+        // Entries admitted before the bound tightened and now ruled out are dropped.
+        uint32_t kept = count;
+        while (kept > 1 && list[kept - 1].floor > worst) {
+            --kept;
+        }
+        pool_.resize(start + kept);
+        return {start, kept};
+    }
+
+    std::vector<Candidate> all_;
+    std::vector<Candidate> byIndex_;
+    std::vector<Candidate> pool_;
+    std::array<Span, 64> coarse_{};
+    std::array<Span, 512> fine_{};
 };
 
 // Nearest integer with halves away from zero, clamped to 0...255. Every negative value ends at 0, so

@@ -55,7 +55,7 @@ QCheckBox* InspectorCard::addToggle(const QString& label, std::function<void(boo
     auto* toggle = new QCheckBox(label, this);
     // clicked, not toggled: the user's flips only, so that refresh() can set the state freely.
     connect(toggle, &QCheckBox::clicked, this, std::move(toggled));
-    addRow(toggle);
+    addRow(toggle, true);
     return toggle;
 }
 

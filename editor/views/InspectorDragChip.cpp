@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDrag>
-#include <QFile>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
@@ -27,7 +26,10 @@ InspectorDragChip::InspectorDragChip(Source source, QWidget* parent)
 
 QMimeData* InspectorDragChip::mimeData(const std::filesystem::path& file) {
     auto* data = new QMimeData;
-    data->setUrls({QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(file.string())))});
+    // Built from the name's bytes, percent-encoded, so that a name that is not UTF-8 still reaches the
+    // receiver exactly; for any other name this is the URL fromLocalFile would make.
+    const QByteArray bytes = QByteArray::fromStdString(file.string());
+    data->setUrls({QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"), QUrl::StrictMode)});
     return data;
 }
 

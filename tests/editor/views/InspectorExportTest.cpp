@@ -1,0 +1,154 @@
+// The "Export" card: presets, quality, dithering, the size estimate, saving, copying and dragging out.
+#include "tests/editor/views/InspectorFixture.h"
+
+#include "editor/views/InspectorDragChip.h"
+#include "shell/views/OrviButton.h"
+#include "shell/views/OrviStyle.h"
+#include "tests/shell/core/ScratchFolder.h"
+
+#include <QCheckBox>
+#include <QMimeData>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+using InspectorExport = InspectorTest;
+
+TEST_F(InspectorExport, PresetsSetWidthSpeedAndQualityOnly) {
+    struct Case {
+        QString preset;
+        int64_t width;
+        int64_t height;
+        double speed;
+        GIFQuality quality;
+    };
+    const std::vector<Case> cases{
+        {"Chat", 320, 180, 1.25, GIFQuality::compact},
+        {"Email", 480, 270, 1.1, GIFQuality::compact},
+        {"Web", 640, 360, 1.0, GIFQuality::standard},
+        {"Best Quality", 1080, 608, 1.0, GIFQuality::high},
+    };
+    editor.setDither(true);
+    editor.setLoop(GIFLoop::none);
+    editor.setTransparent(false);
+    editor.setFps(20);
+    for (const Case& c : cases) {
+        editor.setSizing(CanvasSizing::first);
+        entry(exporting().presetsMenu(), c.preset)->trigger();
+        EXPECT_EQ(editor.options().width, c.width) << c.preset.toStdString();
+        EXPECT_EQ(editor.options().height, c.height) << c.preset.toStdString();
+        EXPECT_EQ(editor.options().speed, c.speed) << c.preset.toStdString();
+        EXPECT_EQ(editor.options().quality, c.quality) << c.preset.toStdString();
+        EXPECT_EQ(editor.sizing(), CanvasSizing::manual);
+        EXPECT_EQ(exporting().quality()->currentText(), QString::fromUtf8(label(c.quality)));
+        EXPECT_EQ(canvas().width()->field()->text(), QString::number(c.width));
+        EXPECT_TRUE(editor.options().dither);
+        EXPECT_EQ(editor.options().loop, GIFLoop::none);
+        EXPECT_FALSE(editor.options().transparent);
+        EXPECT_EQ(editor.fps(), 20);
+    }
+}
+
+TEST_F(InspectorExport, QualityAndDitherWriteTheOptions) {
+    pick(exporting().quality(), "High");
+    EXPECT_EQ(editor.options().quality, GIFQuality::high);
+    QTest::mouseClick(exporting().dither(), Qt::LeftButton);
+    EXPECT_TRUE(editor.options().dither);
+    editor.setDither(false);
+    EXPECT_FALSE(exporting().dither()->isChecked());
+}
+
+TEST_F(InspectorExport, TheEstimateLineWaitsThenShowsTheSize) {
+    editor.restartEstimate();
+    frames({"A", "B"});
+    EXPECT_EQ(exporting().estimate()->text(), "Estimating size…");
+    EXPECT_EQ(exporting().estimate()->font(), OrviStyle::font(OrviStyle::TextStyle::caption));
+    EXPECT_EQ(exporting().estimate()->palette().color(QPalette::WindowText), OrviStyle::muted());
+
+    timers.advance(450ms);
+    settle();
+    ASSERT_TRUE(editor.estimate());
+    EXPECT_EQ(exporting().estimate()->text().toStdString(), ToolView::estimateText(*editor.estimate()));
+    EXPECT_TRUE(exporting().estimate()->text().startsWith("About "));
+    EXPECT_EQ(exporting().estimate()->font(), OrviStyle::font(OrviStyle::TextStyle::body));
+    EXPECT_TRUE(exporting().warning()->isHidden());
+
+    editor.setDither(true);  // a change drops the estimate until the next one is known
+    EXPECT_EQ(exporting().estimate()->text(), "Estimating size…");
+    editor.cancelEstimate();
+}
+
+TEST_F(InspectorExport, AnEstimateAboveFifteenMegabytesIsShownOrangeWithAWarning) {
+    exporting().showEstimate(ToolView::estimateDisplay(15'000'000, true));
+    EXPECT_EQ(exporting().estimate()->text(), "About 15 MB");
+    EXPECT_EQ(exporting().estimate()->palette().color(QPalette::WindowText), OrviStyle::muted());
+    EXPECT_TRUE(exporting().warning()->isHidden());
+
+    exporting().showEstimate(ToolView::estimateDisplay(15'000'001, true));
+    EXPECT_EQ(exporting().estimate()->text(), "About 15 MB");
+    EXPECT_EQ(exporting().estimate()->palette().color(QPalette::WindowText), QColor(255, 159, 10));
+    EXPECT_FALSE(exporting().warning()->isHidden());
+    EXPECT_EQ(exporting().warning()->text(), "Estimated size exceeds 15 MB.");
+    EXPECT_EQ(exporting().warning()->font(), OrviStyle::font(OrviStyle::TextStyle::caption));
+    EXPECT_EQ(exporting().warning()->palette().color(QPalette::WindowText), QColor(255, 159, 10));
+
+    exporting().showEstimate(ToolView::estimateDisplay(480'000, true));
+    EXPECT_EQ(exporting().estimate()->text(), "About 480 KB");
+    EXPECT_TRUE(exporting().warning()->isHidden());
+    EXPECT_EQ(exporting().estimate()->palette().color(QPalette::WindowText), OrviStyle::muted());
+
+    exporting().showEstimate(ToolView::estimateDisplay(std::nullopt, false));
+    EXPECT_TRUE(exporting().estimate()->isHidden());
+    EXPECT_TRUE(exporting().warning()->isHidden());
+}
+
+TEST_F(InspectorExport, SavingOffersTheFileToDragOutUntilTheNextEdit) {
+    frames({"A", "B"});
+    ScratchFolder folder;
+    panels.save = folder / "Animation.gif";
+    EXPECT_TRUE(exporting().dragGroup()->isHidden());
+    QTest::mouseClick(exporting().save(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(editor.output(), folder / "Animation.gif");
+    EXPECT_FALSE(exporting().dragGroup()->isHidden());
+    EXPECT_EQ(exporting().fileName()->text(), "Animation.gif");
+
+    const std::unique_ptr<QMimeData> data(InspectorDragChip::mimeData(*editor.output()));
+    EXPECT_EQ(data->urls(),
+              QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString((folder / "Animation.gif").string()))});
+    EXPECT_EQ(data->formats(), QStringList{"text/uri-list"});
+
+    editor.setSpeed(2);
+    EXPECT_EQ(editor.output(), std::nullopt);
+    EXPECT_TRUE(exporting().dragGroup()->isHidden());
+}
+
+TEST_F(InspectorExport, CopyingPutsTheGIFOnTheClipboardAndOffersItToo) {
+    frames({"A"});
+    ScratchFolder folder;
+    TemporaryFolderOverride temporary(folder.path());
+    QTest::mouseClick(exporting().copy(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(panels.saveShown, 0);
+    EXPECT_EQ(clipboard.sets, 1);
+    ASSERT_TRUE(editor.output());
+    EXPECT_FALSE(exporting().dragGroup()->isHidden());
+    EXPECT_EQ(exporting().fileName()->text().toStdString(), editor.output()->filename().string());
+}
+
+TEST_F(InspectorExport, FileNamesThatAreNotUTF8SurviveTheDrag) {
+    const std::filesystem::path odd = "/tmp/caf\xe9.gif";  // a Latin-1 byte in a file name
+    const std::unique_ptr<QMimeData> data(InspectorDragChip::mimeData(odd));
+    ASSERT_EQ(data->urls().size(), 1);
+    EXPECT_EQ(data->data("text/uri-list").trimmed(), "file:///tmp/caf%E9.gif");
+
+    const std::unique_ptr<QMimeData> plain(InspectorDragChip::mimeData("/tmp/a b/café.gif"));
+    EXPECT_EQ(plain->urls(), QList<QUrl>{QUrl::fromLocalFile("/tmp/a b/café.gif")});
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <bit>
 #include <cstring>
@@ -257,6 +258,35 @@ bool transparentWord(uint32_t word) noexcept {
     return word < 0x80000000u;
 }
 
+// The per-call map from bucket to palette index. One byte per bucket keeps the table at 32 KB, near
+// the first-level cache; since 255, the empty mark, is also an index, buckets that truly hold 255 are
+// flagged beside it.
+class BucketCache {
+public:
+    BucketCache() : indices_(kBucketCount, kEmpty) {}
+
+    // The index stored for `slot` (0...32767), or -1.
+    int find(uint32_t slot) const noexcept {
+        const uint8_t index = indices_[slot];
+        if (index != kEmpty) {
+            return index;
+        }
+        return holds255_[slot] ? 255 : -1;
+    }
+
+    void store(uint32_t slot, int index) noexcept {
+        indices_[slot] = static_cast<uint8_t>(index);
+        if (index == kEmpty) {
+            holds255_[slot] = true;
+        }
+    }
+
+private:
+    static constexpr uint8_t kEmpty = 255;
+    std::vector<uint8_t> indices_;
+    std::bitset<kBucketCount> holds255_;
+};
+
 // Two pixels' words, the first in the low half.
 uint64_t pairWord(const uint8_t* p) noexcept {
     if constexpr (std::endian::native == std::endian::little) {
@@ -274,7 +304,7 @@ uint64_t pairWord(const uint8_t* p) noexcept {
 template <bool kTransparent>
 class PlainMapper {
 public:
-    PlainMapper(Search& search, int16_t* cache, uint32_t firstWord) noexcept
+    PlainMapper(Search& search, BucketCache& cache, uint32_t firstWord) noexcept
         : search_(search), cache_(cache), previous_(~firstWord) {}
 
     // Maps the `width` pixels at `p` into `out`.
@@ -311,17 +341,17 @@ private:
             return 0;
         }
         const uint32_t slot = slotOf(word);
-        int index = cache_[slot];
+        int index = cache_.find(slot);
         if (index < 0) {
             index = search_.nearest(p[0], p[1], p[2], hint_);
-            cache_[slot] = static_cast<int16_t>(index);
+            cache_.store(slot, index);
             hint_ = index;
         }
         return static_cast<uint8_t>(index);
     }
 
     Search& search_;
-    int16_t* const cache_;
+    BucketCache& cache_;
     uint32_t previous_;  // the last pixel's word; at the start the complement of the first, so it differs
     uint8_t index_ = 0;
     int hint_ = -1;  // the entry found by the last search, often near the next one's answer
@@ -427,8 +457,7 @@ void GIFPalette::indices(const GIFRaster& raster, const GIFRect& bounds, bool di
 
     Search search(colors, first);
     // Locals rather than members or captures: the byte stores below may alias anything they can reach.
-    std::vector<int16_t> cacheStorage(kBucketCount, -1);
-    int16_t* const cache = cacheStorage.data();
+    BucketCache cache;
     const bool skipTransparent = transparent;
     const uint8_t* const pixels = raster.pixels.data();
     const int64_t stride = raster.width;
@@ -485,10 +514,10 @@ void GIFPalette::indices(const GIFRaster& raster, const GIFRect& bounds, bool di
             const int b = clampedRound(p[2] + (here[2] + carryB));
             const int key =
                 bucketOf(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
-            int index = cache[key];
+            int index = cache.find(static_cast<uint32_t>(key));
             if (index < 0) {
                 index = search.nearest(r, g, b, hint);
-                cache[key] = static_cast<int16_t>(index);
+                cache.store(static_cast<uint32_t>(key), index);
             }
             hint = index;
             row[x] = static_cast<uint8_t>(index);

@@ -152,23 +152,27 @@ TEST(MappingEquivalenceTest, RunsOfRepeatedPixelsMapLikeSinglePixels) {
     expectLiteral({greys, false}, uniform, rectangles, "uniform raster");
 }
 
-// A raster with one pixel in every bucket, in shuffled order, so that every pixel of a plain mapping
-// runs a search and the entry found for its neighbour is rarely the answer.
-GIFRaster everyBucket(uint64_t seed) {
+// A raster with two pixels in every bucket: each half holds every bucket once, in shuffled order and
+// with random low bits. In a plain mapping every pixel of the first half runs a search whose neighbour's
+// answer rarely helps, and every pixel of the second half must take its bucket's first answer (with a
+// full palette, entry 255 among them), even where another entry is nearer.
+GIFRaster everyBucketTwice(uint64_t seed) {
     Random random(seed);
-    std::vector<int> keys(32768);
-    for (int key = 0; key < 32768; ++key) {
-        keys[static_cast<size_t>(key)] = key;
-    }
-    for (size_t i = keys.size() - 1; i > 0; --i) {
-        std::swap(keys[i], keys[random.next(static_cast<uint32_t>(i + 1))]);
-    }
-    GIFRaster raster{256, 128, {}};
-    for (const int key : keys) {
-        const auto component = [&](int shift) {
-            return static_cast<uint8_t>(((key >> shift) & 31) << 3 | random.next(8));
-        };
-        raster.pixels.insert(raster.pixels.end(), {component(10), component(5), component(0), 255});
+    GIFRaster raster{256, 256, {}};
+    for (int half = 0; half < 2; ++half) {
+        std::vector<int> keys(32768);
+        for (int key = 0; key < 32768; ++key) {
+            keys[static_cast<size_t>(key)] = key;
+        }
+        for (size_t i = keys.size() - 1; i > 0; --i) {
+            std::swap(keys[i], keys[random.next(static_cast<uint32_t>(i + 1))]);
+        }
+        for (const int key : keys) {
+            const auto component = [&](int shift) {
+                return static_cast<uint8_t>(((key >> shift) & 31) << 3 | random.next(8));
+            };
+            raster.pixels.insert(raster.pixels.end(), {component(10), component(5), component(0), 255});
+        }
     }
     return raster;
 }
@@ -216,7 +220,7 @@ TEST(MappingEquivalenceTest, SearchFindsTheEarliestNearestEntryInEveryBucket) {
     palettes.emplace_back("same red", sameRed);
     palettes.emplace_back("one colour", Colors{{77, 77, 77}});
 
-    const GIFRaster raster = everyBucket(5);
+    const GIFRaster raster = everyBucketTwice(5);
     const std::vector<GIFRect> rectangles{{0, 0, raster.width, raster.height}};
     for (const auto& [name, colors] : palettes) {
         expectLiteral({colors, false}, raster, rectangles, name);

@@ -1,0 +1,554 @@
+#include "tests/hostile/Corpus.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <stdexcept>
+
+#include "shell/core/FileHelpers.h"
+
+namespace {
+
+// FNV-1a: a seed that depends only on the text, unlike std::hash.
+uint32_t seedOf(const std::string& text) {
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : text) {
+        hash = (hash ^ c) * 16777619u;
+    }
+    return hash;
+}
+
+void putBE32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes.at(at + static_cast<size_t>(i)) = static_cast<uint8_t>(value >> (24 - 8 * i));
+    }
+}
+
+void putBE16(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
+    bytes.at(at) = static_cast<uint8_t>(value >> 8);
+    bytes.at(at + 1) = static_cast<uint8_t>(value);
+}
+
+void putLE32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes.at(at + static_cast<size_t>(i)) = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+void putLE16(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
+    bytes.at(at) = static_cast<uint8_t>(value);
+    bytes.at(at + 1) = static_cast<uint8_t>(value >> 8);
+}
+
+uint32_t getLE32(const std::vector<uint8_t>& bytes, size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) {
+        value = (value << 8) | bytes.at(at + static_cast<size_t>(i));
+    }
+    return value;
+}
+
+uint16_t getLE16(const std::vector<uint8_t>& bytes, size_t at) {
+    return static_cast<uint16_t>(bytes.at(at) | (bytes.at(at + 1) << 8));
+}
+
+// Offsets of the payloads (after the 8-byte header) of every box of `type`, found by its four letters.
+// The fixtures are tiny and fixed, so a plain scan finds exactly the boxes.
+std::vector<size_t> boxPayloads(const std::vector<uint8_t>& bytes, const char (&type)[5]) {
+    std::vector<size_t> found;
+    for (size_t i = 4; i + 4 <= bytes.size(); ++i) {
+        if (std::equal(type, type + 4, bytes.begin() + static_cast<std::ptrdiff_t>(i))) {
+            found.push_back(i + 4);
+        }
+    }
+    return found;
+}
+
+uint32_t crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) {
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
+            t[n] = c;
+        }
+        return t;
+    }();
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i) {
+        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    }
+    return ~crc;
+}
+
+void pngChunk(std::vector<uint8_t>& out, const char (&type)[5], const std::vector<uint8_t>& data) {
+    size_t start = out.size();
+    out.resize(start + 8);
+    putBE32(out, start, static_cast<uint32_t>(data.size()));
+    std::copy(type, type + 4, out.begin() + static_cast<std::ptrdiff_t>(start + 4));
+    out.insert(out.end(), data.begin(), data.end());
+    uint32_t crc = crc32(out.data() + start + 4, data.size() + 4);
+    out.resize(out.size() + 4);
+    putBE32(out, out.size() - 4, crc);
+}
+
+// A zlib stream of `raw` in stored blocks.
+std::vector<uint8_t> storedZlib(const std::vector<uint8_t>& raw) {
+    std::vector<uint8_t> out{0x78, 0x01};
+    size_t at = 0;
+    do {
+        size_t length = std::min<size_t>(65535, raw.size() - at);
+        bool last = at + length == raw.size();
+        out.push_back(last ? 1 : 0);
+        out.push_back(static_cast<uint8_t>(length));
+        out.push_back(static_cast<uint8_t>(length >> 8));
+        out.push_back(static_cast<uint8_t>(~length));
+        out.push_back(static_cast<uint8_t>(~length >> 8));
+        out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                   raw.begin() + static_cast<std::ptrdiff_t>(at + length));
+        at += length;
+    } while (at < raw.size());
+    uint32_t a = 1, b = 0;
+    for (uint8_t byte : raw) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    out.resize(out.size() + 4);
+    putBE32(out, out.size() - 4, (b << 16) | a);
+    return out;
+}
+
+std::vector<uint8_t> pngWithHeader(uint32_t width, uint32_t height, uint8_t colourType,
+                                   const std::vector<uint8_t>& raw) {
+    std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header(13);
+    putBE32(header, 0, width);
+    putBE32(header, 4, height);
+    header[8] = 8;  // bit depth
+    header[9] = colourType;
+    pngChunk(out, "IHDR", header);
+    pngChunk(out, "IDAT", storedZlib(raw));
+    pngChunk(out, "IEND", {});
+    return out;
+}
+
+struct Maker {
+    std::filesystem::path folder;
+    std::vector<HostileFile> files;
+
+    void add(const std::string& name, const std::vector<uint8_t>& bytes, const std::string& how) {
+        files.push_back({writeBytes(folder / name, bytes), how});
+    }
+};
+
+// The offset of the first SOFn segment's payload in a JPEG, found by walking the markers.
+std::optional<size_t> jpegFrameHeader(const std::vector<uint8_t>& bytes) {
+    size_t at = 2;
+    while (at + 4 <= bytes.size() && bytes[at] == 0xFF) {
+        uint8_t marker = bytes[at + 1];
+        size_t length = static_cast<size_t>(bytes[at + 2] << 8 | bytes[at + 3]);
+        if (marker >= 0xC0 && marker <= 0xC3) {
+            return at + 4;
+        }
+        if (marker == 0xDA) {
+            break;
+        }
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
+// Offset of the value field of TIFF tag `tag` in IFD0 of a little-endian TIFF.
+std::optional<size_t> tiffEntry(const std::vector<uint8_t>& bytes, uint16_t tag) {
+    uint32_t ifd = getLE32(bytes, 4);
+    uint16_t count = getLE16(bytes, ifd);
+    for (uint16_t i = 0; i < count; ++i) {
+        size_t entry = ifd + 2 + 12u * i;
+        if (getLE16(bytes, entry) == tag) {
+            return entry;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::filesystem::path fixturesFolder() {
+    return ORVI_FIXTURES;
+}
+
+std::vector<std::filesystem::path> fixtureFiles() {
+    std::vector<std::filesystem::path> files;
+    for (const char* kind : {"images", "video"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(fixturesFolder() / kind)) {
+            if (entry.is_regular_file()) {
+                files.push_back(entry.path());
+            }
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<uint8_t> readBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::filesystem::path writeBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+    return file;
+}
+
+std::vector<HostileFile> damagedFixtures(const std::filesystem::path& folder) {
+    Maker make{folder, {}};
+    for (const std::string& extension : acceptedExtensions()) {
+        make.add("zero-bytes." + extension, {}, "zero bytes as ." + extension);
+    }
+    for (const std::filesystem::path& fixture : fixtureFiles()) {
+        const std::vector<uint8_t> bytes = readBytes(fixture);
+        const std::string name = fixture.filename().string();
+        const std::string stem = fixture.stem().string();
+        const std::string extension = fixture.extension().string();
+        if (bytes.size() < 2) {
+            continue;
+        }
+        const size_t size = bytes.size();
+        for (size_t cut : {size_t{1}, size_t{8}, size_t{33}, size / 4, size / 2, 3 * size / 4, size - 1}) {
+            if (cut == 0 || cut >= size) {
+                continue;
+            }
+            make.add(stem + "-cut" + std::to_string(cut) + extension,
+                     {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)},
+                     name + " truncated to " + std::to_string(cut) + " bytes");
+        }
+        std::mt19937 random(seedOf(name));
+        for (int variant = 0; variant < 6; ++variant) {
+            std::vector<uint8_t> flipped = bytes;
+            // The first variants hit the headers, where a flipped bit changes what the decoder believes.
+            const size_t span = variant < 3 ? std::min<size_t>(size, 512) : size;
+            const int flips = variant < 3 ? 1 : 1 + variant * 2;
+            std::string where;
+            for (int f = 0; f < flips; ++f) {
+                size_t at = std::uniform_int_distribution<size_t>(0, span - 1)(random);
+                int bit = std::uniform_int_distribution<int>(0, 7)(random);
+                flipped[at] ^= static_cast<uint8_t>(1u << bit);
+                where += " " + std::to_string(at) + ":" + std::to_string(bit);
+            }
+            make.add(stem + "-flip" + std::to_string(variant) + extension, flipped,
+                     name + " with bits flipped at" + where);
+        }
+    }
+    return make.files;
+}
+
+std::vector<HostileFile> randomFiles(const std::filesystem::path& folder) {
+    Maker make{folder, {}};
+    std::mt19937 random(20240601);
+    for (const std::string& extension : acceptedExtensions()) {
+        for (size_t size : {size_t{3}, size_t{64}, size_t{5000}}) {
+            std::vector<uint8_t> bytes(size);
+            for (uint8_t& byte : bytes) {
+                byte = static_cast<uint8_t>(random());
+            }
+            make.add("random-" + std::to_string(size) + "." + extension, bytes,
+                     std::to_string(size) + " random bytes as ." + extension);
+        }
+    }
+    return make.files;
+}
+
+std::vector<HostileFile> misnamedFiles(const std::filesystem::path& folder) {
+    Maker make{folder, {}};
+    const std::vector<std::pair<std::string, std::string>> swaps{
+        {"images/opaque.png", "mp4"},  {"images/orientation-6.jpg", "mov"}, {"images/picture.heic", "m4v"},
+        {"video/clip-2s.mp4", "png"},  {"video/clip-2s.mov", "jpg"},        {"video/bframes.mp4", "heic"},
+        {"video/alpha.mov", "tiff"},   {"images/picture.tiff", "bmp"},      {"images/picture.bmp", "heic"},
+        {"images/alpha.heic", "jpeg"},
+    };
+    for (const auto& [fixture, extension] : swaps) {
+        std::filesystem::path source = fixturesFolder() / fixture;
+        make.add(source.stem().string() + "-as." + extension, readBytes(source),
+                 fixture + " named ." + extension);
+    }
+    return make.files;
+}
+
+std::vector<uint8_t> greyPng(uint32_t width, uint32_t height, bool truncatedData) {
+    const uint64_t rowBytes = uint64_t{width} + 1;
+    const uint64_t total = rowBytes * height;
+    // A truncated picture holds only its first few kilobytes, however large it claims to be.
+    std::vector<uint8_t> raw(static_cast<size_t>(truncatedData ? std::min<uint64_t>(total, 4096) : total),
+                             0x80);
+    for (uint64_t at = 0; at < raw.size(); at += rowBytes) {
+        raw[static_cast<size_t>(at)] = 0;  // filter type none
+    }
+    return pngWithHeader(width, height, 0, raw);
+}
+
+std::vector<HostileFile> hugeDeclaredImages(const std::filesystem::path& folder) {
+    Maker make{folder, {}};
+    make.add("declares-60000x60000.png", greyPng(60000, 60000, true), "PNG declaring 60000 × 60000");
+    make.add("declares-1x100000.png", greyPng(1, 100000), "PNG of 1 × 100000");
+    make.add("declares-100000x1.png", greyPng(100000, 1), "PNG of 100000 × 1");
+    make.add("declares-2147483647x2147483647.png", greyPng(0x7FFFFFFF, 0x7FFFFFFF, true),
+             "PNG declaring the largest size PNG allows");
+    make.add("declares-0x0.png", pngWithHeader(0, 0, 0, {}), "PNG declaring 0 × 0");
+    {
+        // RGBA 60000 × 60000 with only one row of data.
+        std::vector<uint8_t> raw(1 + 60000 * 4, 0xFF);
+        raw[0] = 0;
+        make.add("declares-60000x60000-rgba.png", pngWithHeader(60000, 60000, 6, raw),
+                 "RGBA PNG declaring 60000 × 60000");
+    }
+
+    const std::vector<uint8_t> jpeg = readBytes(fixturesFolder() / "images/orientation-1.jpg");
+    const std::vector<std::pair<uint16_t, uint16_t>> jpegSizes{
+        {60000, 60000}, {1, 65535}, {65535, 1}, {0, 0}};
+    for (auto [width, height] : jpegSizes) {
+        std::vector<uint8_t> bytes = jpeg;
+        size_t at = jpegFrameHeader(bytes).value();
+        putBE16(bytes, at + 1, height);
+        putBE16(bytes, at + 3, width);
+        std::string size = std::to_string(width) + "x" + std::to_string(height);
+        make.add("declares-" + size + ".jpg", bytes, "JPEG declaring " + size);
+    }
+
+    const std::vector<uint8_t> bmp = readBytes(fixturesFolder() / "images/picture.bmp");
+    const std::vector<std::pair<int32_t, int32_t>> bmpSizes{
+        {60000, 60000}, {1, 100000}, {1, -100000}, {-40, 24}, {40, INT32_MIN}, {0x7FFFFFFF, 0x7FFFFFFF}};
+    for (auto [width, height] : bmpSizes) {
+        std::vector<uint8_t> bytes = bmp;
+        putLE32(bytes, 18, static_cast<uint32_t>(width));
+        putLE32(bytes, 22, static_cast<uint32_t>(height));
+        std::string size = std::to_string(width) + "x" + std::to_string(height);
+        make.add("declares-" + size + ".bmp", bytes, "BMP declaring " + size);
+    }
+
+    const std::vector<uint8_t> tiff = readBytes(fixturesFolder() / "images/picture.tiff");
+    if (tiff.size() > 8 && tiff[0] == 'I') {
+        const std::vector<std::pair<uint32_t, uint32_t>> tiffSizes{{60000, 60000}, {1, 100000}, {0, 0}};
+        for (auto [width, height] : tiffSizes) {
+            std::vector<uint8_t> bytes = tiff;
+            for (auto [tag, value] : {std::pair{uint16_t{256}, width}, std::pair{uint16_t{257}, height}}) {
+                if (std::optional<size_t> entry = tiffEntry(bytes, tag)) {
+                    putLE16(bytes, *entry + 2, 4);  // LONG
+                    putLE32(bytes, *entry + 4, 1);
+                    putLE32(bytes, *entry + 8, value);
+                }
+            }
+            std::string size = std::to_string(width) + "x" + std::to_string(height);
+            make.add("declares-" + size + ".tiff", bytes, "TIFF declaring " + size);
+        }
+    }
+
+    const std::vector<uint8_t> heic = readBytes(fixturesFolder() / "images/picture.heic");
+    const std::vector<std::pair<uint32_t, uint32_t>> heicSizes{
+        {60000, 60000}, {1, 100000}, {0, 0}, {0xFFFFFFFF, 0xFFFFFFFF}};
+    for (auto [width, height] : heicSizes) {
+        std::vector<uint8_t> bytes = heic;
+        for (size_t at : boxPayloads(bytes, "ispe")) {
+            putBE32(bytes, at + 4, width);
+            putBE32(bytes, at + 8, height);
+        }
+        std::string size = std::to_string(width) + "x" + std::to_string(height);
+        make.add("declares-" + size + ".heic", bytes, "HEIC declaring " + size);
+    }
+    return make.files;
+}
+
+std::vector<HostileFile> corruptExifImages(const std::filesystem::path& folder) {
+    Maker make{folder, {}};
+    const std::vector<uint8_t> jpeg = readBytes(fixturesFolder() / "images/orientation-6.jpg");
+    // Big-endian EXIF in an APP1 segment: "Exif\0\0", then the TIFF header; offsets count from it.
+    std::vector<size_t> exif = boxPayloads(jpeg, "Exif");
+    if (exif.empty()) {
+        return make.files;
+    }
+    const size_t tiff = exif.front() + 2;
+    const bool little = jpeg.at(tiff) == 'I';
+    auto put32 = [little](std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+        little ? putLE32(bytes, at, value) : putBE32(bytes, at, value);
+    };
+    auto put16 = [little](std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
+        little ? putLE16(bytes, at, value) : putBE16(bytes, at, value);
+    };
+    auto get32 = [little, &jpeg](size_t at) {
+        return little ? getLE32(jpeg, at)
+                      : uint32_t{jpeg.at(at)} << 24 | uint32_t{jpeg.at(at + 1)} << 16 |
+                            uint32_t{jpeg.at(at + 2)} << 8 | jpeg.at(at + 3);
+    };
+    const size_t ifd = tiff + get32(tiff + 4);
+    const std::vector<std::pair<std::string, std::function<void(std::vector<uint8_t>&)>>> damages{
+        {"IFD offset beyond the file", [&](auto& b) { put32(b, tiff + 4, 0xFFFFFFF0u); }},
+        {"IFD offset into itself", [&](auto& b) { put32(b, tiff + 4, 0); }},
+        {"65535 IFD entries", [&](auto& b) { put16(b, ifd, 0xFFFF); }},
+        {"orientation with a huge count",
+         [&](auto& b) {
+             put16(b, ifd + 2 + 2, 3);
+             put32(b, ifd + 2 + 4, 0x7FFFFFFF);
+         }},
+        {"orientation of type LONG pointing away",
+         [&](auto& b) {
+             put16(b, ifd + 2 + 2, 4);
+             put32(b, ifd + 2 + 4, 2);
+             put32(b, ifd + 2 + 8, 0xFFFFFF00u);
+         }},
+        {"orientation 0x7FFF", [&](auto& b) { put16(b, ifd + 2 + 8, 0x7FFF); }},
+        {"next IFD pointing back at the first", [&](auto& b) {
+             uint16_t count = little ? getLE16(b, ifd) : static_cast<uint16_t>(b[ifd] << 8 | b[ifd + 1]);
+             put32(b, ifd + 2 + 12u * count, static_cast<uint32_t>(ifd - tiff));
+         }}};
+    int n = 0;
+    for (const auto& [how, damage] : damages) {
+        std::vector<uint8_t> bytes = jpeg;
+        damage(bytes);
+        make.add("exif-" + std::to_string(n++) + ".jpg", bytes, "JPEG with EXIF " + how);
+    }
+    // The APP1 length running past the end of the file.
+    std::vector<uint8_t> bytes = jpeg;
+    putBE16(bytes, exif.front() - 2, 0xFFFF);
+    make.add("exif-length.jpg", bytes, "JPEG whose EXIF segment is longer than the file");
+    return make.files;
+}
+
+std::vector<HostileFile> patchedClips(const std::filesystem::path& folder) {
+    Maker make{folder, {}};
+    struct Field {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> patch;
+    };
+    // Offsets of the fields inside each box's payload, by the box's version byte where it matters.
+    auto timeScaleAt = [](const std::vector<uint8_t>& b, size_t payload) {
+        return payload + (b.at(payload) == 1 ? 20 : 12);
+    };
+    auto durationAt = [](const std::vector<uint8_t>& b, size_t payload) {
+        return payload + (b.at(payload) == 1 ? 28 : 16);  // the low 32 bits of a 64-bit duration
+    };
+    auto tkhdSizeAt = [](const std::vector<uint8_t>& b, size_t payload) {
+        return payload + (b.at(payload) == 1 ? 88 : 76);
+    };
+    auto every = [](const char(&type)[5], std::function<void(std::vector<uint8_t>&, size_t)> patch) {
+        return [&type, patch](std::vector<uint8_t>& b) {
+            for (size_t at : boxPayloads(b, type)) {
+                patch(b, at);
+            }
+        };
+    };
+    const std::vector<Field> fields{
+        {"tkhd 60000 × 60000", every("tkhd",
+                                     [&](auto& b, size_t p) {
+                                         putBE32(b, tkhdSizeAt(b, p), 60000u << 16);
+                                         putBE32(b, tkhdSizeAt(b, p) + 4, 60000u << 16);
+                                     })},
+        {"tkhd 0 × 0", every("tkhd",
+                             [&](auto& b, size_t p) {
+                                 putBE32(b, tkhdSizeAt(b, p), 0);
+                                 putBE32(b, tkhdSizeAt(b, p) + 4, 0);
+                             })},
+        {"avc1 65535 × 65535", every("avc1",
+                                     [](auto& b, size_t p) {
+                                         putBE16(b, p + 24, 65535);
+                                         putBE16(b, p + 26, 65535);
+                                     })},
+        {"avc1 0 × 0", every("avc1",
+                             [](auto& b, size_t p) {
+                                 putBE16(b, p + 24, 0);
+                                 putBE16(b, p + 26, 0);
+                             })},
+        {"avc1 1 × 65535", every("avc1",
+                                 [](auto& b, size_t p) {
+                                     putBE16(b, p + 24, 1);
+                                     putBE16(b, p + 26, 65535);
+                                 })},
+        {"mvhd time scale 0", every("mvhd", [&](auto& b, size_t p) { putBE32(b, timeScaleAt(b, p), 0); })},
+        {"mvhd duration 2^32 − 1",
+         every("mvhd", [&](auto& b, size_t p) { putBE32(b, durationAt(b, p), 0xFFFFFFFF); })},
+        {"mdhd time scale 0", every("mdhd", [&](auto& b, size_t p) { putBE32(b, timeScaleAt(b, p), 0); })},
+        {"mdhd time scale 1 (hours long)",
+         every("mdhd", [&](auto& b, size_t p) { putBE32(b, timeScaleAt(b, p), 1); })},
+        {"mdhd time scale 2^32 − 1 (a blink)",
+         every("mdhd", [&](auto& b, size_t p) { putBE32(b, timeScaleAt(b, p), 0xFFFFFFFF); })},
+        {"mdhd duration 0", every("mdhd", [&](auto& b, size_t p) { putBE32(b, durationAt(b, p), 0); })},
+        {"mdhd and mvhd duration 2^32 − 1",
+         [&](auto& b) {
+             for (size_t p : boxPayloads(b, "mdhd"))
+                 putBE32(b, durationAt(b, p), 0xFFFFFFFF);
+             for (size_t p : boxPayloads(b, "mvhd"))
+                 putBE32(b, durationAt(b, p), 0xFFFFFFFF);
+         }},
+        {"every duration absurd (mvhd, tkhd, mdhd, elst, stts)",
+         [&](auto& b) {
+             for (size_t p : boxPayloads(b, "stts"))
+                 putBE32(b, p + 12, 0x7FFFFFFF);
+             for (size_t p : boxPayloads(b, "mvhd"))
+                 putBE32(b, durationAt(b, p), 0xFFFFFFFF);
+             for (size_t p : boxPayloads(b, "mdhd"))
+                 putBE32(b, durationAt(b, p), 0xFFFFFFFF);
+             for (size_t p : boxPayloads(b, "tkhd"))
+                 putBE32(b, p + (b.at(p) == 1 ? 32 : 20), 0xFFFFFFFF);
+             for (size_t p : boxPayloads(b, "elst"))
+                 putBE32(b, p + 8, 0xFFFFFFFF);
+         }},
+        {"stts without entries (no timestamps)",
+         every("stts", [](auto& b, size_t p) { putBE32(b, p + 4, 0); })},
+        {"stts claiming 2^31 − 1 entries",
+         every("stts", [](auto& b, size_t p) { putBE32(b, p + 4, 0x7FFFFFFF); })},
+        {"stts sample delta 0", every("stts", [](auto& b, size_t p) { putBE32(b, p + 12, 0); })},
+        {"stts sample delta 1 (thousands of frames a second)",
+         every("stts", [](auto& b, size_t p) { putBE32(b, p + 12, 1); })},
+        {"stts sample delta 2^31 − 1 (cut short by the edit list)",
+         every("stts", [](auto& b, size_t p) { putBE32(b, p + 12, 0x7FFFFFFF); })},
+        {"stts sample delta 2^32 − 1",
+         every("stts", [](auto& b, size_t p) { putBE32(b, p + 12, 0xFFFFFFFF); })},
+        {"stts sample count 2^32 − 1",
+         every("stts", [](auto& b, size_t p) { putBE32(b, p + 8, 0xFFFFFFFF); })},
+        {"stsz sample count 2^32 − 1",
+         every("stsz", [](auto& b, size_t p) { putBE32(b, p + 8, 0xFFFFFFFF); })},
+        {"stsz first sample 2^32 − 1 bytes",
+         every("stsz", [](auto& b, size_t p) { putBE32(b, p + 12, 0xFFFFFFFF); })},
+        {"stco offset beyond the file",
+         every("stco", [](auto& b, size_t p) { putBE32(b, p + 8, 0xFFFFFF00u); })},
+        {"stco claiming 2^30 chunks", every("stco", [](auto& b, size_t p) { putBE32(b, p + 4, 1u << 30); })},
+        {"stsc first chunk 0", every("stsc", [](auto& b, size_t p) { putBE32(b, p + 8, 0); })},
+        {"stsc 2^32 − 1 samples per chunk",
+         every("stsc", [](auto& b, size_t p) { putBE32(b, p + 12, 0xFFFFFFFF); })},
+        {"ctts offset −2^31", every("ctts", [](auto& b, size_t p) { putBE32(b, p + 12, 0x80000000u); })},
+        {"avcC SPS length 65535", every("avcC", [](auto& b, size_t p) { putBE16(b, p + 6, 0xFFFF); })},
+        {"avcC 31 SPS", every("avcC", [](auto& b, size_t p) { b.at(p + 5) = 0xFF; })},
+        {"elst media time 2^31 − 1",
+         every("elst", [](auto& b, size_t p) { putBE32(b, p + 12, 0x7FFFFFFF); })},
+        {"elst segment duration 2^32 − 1",
+         every("elst", [](auto& b, size_t p) { putBE32(b, p + 8, 0xFFFFFFFF); })},
+        {"moov box size 2^32 − 16", every("moov", [](auto& b, size_t p) { putBE32(b, p - 8, 0xFFFFFFF0u); })},
+        {"moov box size 0 (to the end)", every("moov", [](auto& b, size_t p) { putBE32(b, p - 8, 0); })},
+        {"trak box size 9", every("trak", [](auto& b, size_t p) { putBE32(b, p - 8, 9); })},
+        {"mdat box size 1 (a 64-bit size follows)",
+         every("mdat", [](auto& b, size_t p) { putBE32(b, p - 8, 1); })},
+    };
+    for (const char* name : {"clip-2s.mp4", "bframes.mp4", "clip-2s.mov"}) {
+        const std::vector<uint8_t> clip = readBytes(fixturesFolder() / "video" / name);
+        const std::string stem = std::filesystem::path(name).stem().string();
+        const std::string extension = std::filesystem::path(name).extension().string();
+        int n = 0;
+        for (const Field& field : fields) {
+            std::vector<uint8_t> bytes = clip;
+            field.patch(bytes);
+            if (bytes == clip) {
+                continue;  // this clip has no such box
+            }
+            make.add(stem + "-patch" + std::to_string(n++) + extension, bytes,
+                     std::string(name) + " with " + field.what);
+        }
+    }
+    return make.files;
+}

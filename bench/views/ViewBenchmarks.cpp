@@ -114,7 +114,7 @@ void CanvasDrag(benchmark::State& state) {
     QImage target(view.size(), QImage::Format_ARGB32_Premultiplied);
     view.render(&target);
     const Uuid id = document.editor.frames().front().id;
-    const double s = view.geometry()->scale;
+    const double s = view.canvasGeometry()->scale;
     int step = 0;
     for (auto _ : state) {
         const double t = static_cast<double>(step++ % 100);

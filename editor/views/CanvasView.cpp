@@ -56,7 +56,7 @@ CanvasView::CanvasView(ToolView& tool, QWidget* parent) : QWidget(parent), tool_
 
 CanvasView::~CanvasView() = default;
 
-std::optional<CanvasGeometry> CanvasView::geometry() const {
+std::optional<CanvasGeometry> CanvasView::canvasGeometry() const {
     const GIFFrame* frame = tool_.displayed();
     if (frame == nullptr) {
         return std::nullopt;
@@ -98,7 +98,7 @@ const QImage& CanvasView::scaledPreview(const SharedPicture& picture, QSize size
 
 void CanvasView::paintEvent(QPaintEvent*) {
     const GIFFrame* frame = tool_.displayed();
-    const std::optional<CanvasGeometry> layout = geometry();
+    const std::optional<CanvasGeometry> layout = canvasGeometry();
     if (frame == nullptr || !layout) {
         return;
     }
@@ -152,7 +152,7 @@ void CanvasView::paintEvent(QPaintEvent*) {
 }
 
 void CanvasView::mousePressEvent(QMouseEvent* event) {
-    const std::optional<CanvasGeometry> layout = geometry();
+    const std::optional<CanvasGeometry> layout = canvasGeometry();
     if (event->button() != Qt::LeftButton || !layout || !showsSelection()) {
         event->ignore();
         return;
@@ -202,7 +202,7 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CanvasView::updateCursor(QPointF point) {
-    const std::optional<CanvasGeometry> layout = geometry();
+    const std::optional<CanvasGeometry> layout = canvasGeometry();
     if (!layout || !showsSelection()) {
         unsetCursor();
     } else if (const std::optional<int> corner = layout->handleAt(point)) {

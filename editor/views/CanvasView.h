@@ -29,7 +29,7 @@ public:
     ~CanvasView() override;
 
     // Where the canvas and the displayed frame lie now; nothing without a displayed frame.
-    std::optional<CanvasGeometry> geometry() const;
+    std::optional<CanvasGeometry> canvasGeometry() const;
     // Whether the selection box and its handles are shown.
     bool showsSelection() const;
 

@@ -44,7 +44,7 @@ protected:
         import({still("a.png", 400, 300)});
         ASSERT_EQ(editor.options().width, 400);
         ASSERT_EQ(editor.options().height, 300);
-        ASSERT_DOUBLE_EQ(view.geometry()->scale, 0.5);
+        ASSERT_DOUBLE_EQ(view.canvasGeometry()->scale, 0.5);
     }
 
     const GIFFrame& frame() const { return editor.frames().front(); }
@@ -145,7 +145,7 @@ TEST_F(EmptyCanvas, ShowsTheDropZoneUntilThereIsAFrame) {
     EXPECT_EQ(view.dropZone()->titleLabel()->text(), QStringLiteral("Drop images or video here"));
     EXPECT_EQ(view.dropZone()->detailLabel()->text(),
               QStringLiteral("Mix still images with video clips up to 30 seconds."));
-    EXPECT_FALSE(view.geometry());
+    EXPECT_FALSE(view.canvasGeometry());
 
     panels.files = std::vector<std::filesystem::path>{still("a.png")};
     editor.registerWithWorkbench();
@@ -153,7 +153,7 @@ TEST_F(EmptyCanvas, ShowsTheDropZoneUntilThereIsAFrame) {
     settle();
     EXPECT_EQ(editor.frames().size(), 1u);
     EXPECT_FALSE(view.dropZone()->isVisible());
-    EXPECT_TRUE(view.geometry());
+    EXPECT_TRUE(view.canvasGeometry());
 }
 
 class Playback : public ViewTest {

@@ -112,6 +112,12 @@ void FilmstripList::mouseDoubleClickEvent(QMouseEvent* event) {
     mousePressEvent(event);
 }
 
+void FilmstripList::paintEvent(QPaintEvent* event) {
+    // Thumbnails are scaled for the screen the list is on; moving to another screen makes them again.
+    model_.setDevicePixelRatio(devicePixelRatioF());
+    QListView::paintEvent(event);
+}
+
 void FilmstripList::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = menuForRow(indexAt(event->pos()).row(), this);
     if (menu == nullptr) {

@@ -20,7 +20,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // A press, a move in two steps to `to` and a release, with the left button and `keys` held.
+    // A press, a move in two steps to `to` and a release, with the left button.
     static void drag(QWidget* widget, QPoint from, QPoint to) {
         QTest::mousePress(widget, Qt::LeftButton, {}, from);
         QTest::mouseMove(widget, (from + to) / 2);

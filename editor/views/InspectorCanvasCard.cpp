@@ -9,8 +9,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 
@@ -55,18 +53,9 @@ InspectorCanvasCard::InspectorCanvasCard(ToolView& tool, QWidget* parent)
     transparent_ = addToggle(QStringLiteral("Transparent background"),
                              [this](bool on) { this->tool().setTransparent(on); });
 
-    backgroundRow_ = new QWidget(this);
-    auto* background = new QHBoxLayout(backgroundRow_);
-    background->setContentsMargins(0, 0, 0, 0);
-    auto* caption = new QLabel(QStringLiteral("Background"), backgroundRow_);
-    well_ = new InspectorColorWell([this](const SRGBColor& colour) { this->tool().setBackground(colour); },
-                                   backgroundRow_);
-    well_->setAccessibleName(QStringLiteral("Background"));
-    caption->setBuddy(well_);
-    background->addWidget(caption, 0, Qt::AlignVCenter);
-    background->addWidget(well_, 0, Qt::AlignVCenter);
-    background->addStretch(1);
-    addRow(backgroundRow_);
+    well_ =
+        new InspectorColorWell([this](const SRGBColor& colour) { this->tool().setBackground(colour); }, this);
+    backgroundRow_ = addLabelled(QStringLiteral("Background"), well_, true);
 
     fitAll_ = actionButton(QStringLiteral("Fit All to Canvas"), false, [this] { this->tool().fitAll(); });
     addRow(fitAll_, true);

@@ -33,21 +33,28 @@ QWidget* InspectorCard::addGroup(std::initializer_list<QWidget*> widgets) {
     return group;
 }
 
-QComboBox* InspectorCard::addPicker(const QString& label, const QStringList& entries,
-                                    std::function<void(int)> chosen) {
-    auto* caption = new QLabel(label, this);
-    auto* picker = new QComboBox(this);
-    picker->addItems(entries);
-    picker->setAccessibleName(label);
-    caption->setBuddy(picker);
-    connect(picker, &QComboBox::activated, this, std::move(chosen));
-
+QWidget* InspectorCard::addLabelled(const QString& label, QWidget* control, bool natural) {
     auto* group = new QWidget(this);
+    auto* caption = new QLabel(label, group);
+    caption->setBuddy(control);
+    control->setAccessibleName(label);
     auto* layout = new QHBoxLayout(group);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(caption, 0, Qt::AlignVCenter);
-    layout->addWidget(picker, 1, Qt::AlignVCenter);
+    layout->addWidget(control, natural ? 0 : 1, Qt::AlignVCenter);
+    if (natural) {
+        layout->addStretch(1);
+    }
     addRow(group);
+    return group;
+}
+
+QComboBox* InspectorCard::addPicker(const QString& label, const QStringList& entries,
+                                    std::function<void(int)> chosen) {
+    auto* picker = new QComboBox(this);
+    picker->addItems(entries);
+    connect(picker, &QComboBox::activated, this, std::move(chosen));
+    addLabelled(label, picker);
     return picker;
 }
 

@@ -39,6 +39,9 @@ protected:
     // Appends a horizontal group of `widgets`, vertically centred, and returns the group.
     QWidget* addGroup(std::initializer_list<QWidget*> widgets);
 
+    // A row of `control` after its caption `label`, which also names it; the control takes the rest of
+    // the row unless `natural`. Returns the row.
+    QWidget* addLabelled(const QString& label, QWidget* control, bool natural = false);
     // A labelled picker row of `entries`; `chosen` gets the index the user picks.
     QComboBox* addPicker(const QString& label, const QStringList& entries, std::function<void(int)> chosen);
     // A toggle row; `toggled` gets the new state when the user flips it.

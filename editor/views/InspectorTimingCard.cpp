@@ -9,7 +9,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -78,19 +77,16 @@ InspectorTimingCard::InspectorTimingCard(ToolView& tool, QWidget* parent)
     fps_ = addPicker(QStringLiteral("Video import fps"), rates,
                      [this](int index) { this->tool().setFps(fpsChoices.at(static_cast<size_t>(index))); });
 
-    auto* caption = new QLabel(QStringLiteral("Speed"), this);
     speed_ = new QSlider(Qt::Horizontal, this);
     speed_->setRange(static_cast<int>(minimumSpeed * stepsPerUnit),
                      static_cast<int>(maximumSpeed * stepsPerUnit));
     speed_->setSingleStep(1);
     speed_->setPageStep(5);
-    speed_->setAccessibleName(QStringLiteral("Speed"));
-    caption->setBuddy(speed_);
-    // Registered for the slider ahead of the stock interface; the cache drops it with the slider.
-    QAccessible::registerAccessibleInterface(new SpeedAccessible(speed_));
     connect(speed_, &QSlider::valueChanged, this,
             [this](int step) { this->tool().setSpeed(step / static_cast<double>(stepsPerUnit)); });
-    addGroup({caption, speed_});
+    addLabelled(QStringLiteral("Speed"), speed_);
+    // Registered for the slider ahead of the stock interface; the cache drops it with the slider.
+    QAccessible::registerAccessibleInterface(new SpeedAccessible(speed_));
     speedText_ = new QLabel(this);
     inspector::styleCaption(speedText_);
     addRow(speedText_);

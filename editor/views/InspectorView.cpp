@@ -8,6 +8,12 @@
 #include "editor/views/InspectorTimingCard.h"
 #include "shell/core/Workbench.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 InspectorView::InspectorView(ToolView& tool, QWidget* parent) : QScrollArea(parent), tool_(tool) {
@@ -36,6 +42,14 @@ InspectorView::InspectorView(ToolView& tool, QWidget* parent) : QScrollArea(pare
     setWidget(content);
     viewport()->setAutoFillBackground(false);
 
+    for (QWidget* control : content->findChildren<QWidget*>()) {
+        if (qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSlider*>(control) ||
+            qobject_cast<QAbstractSpinBox*>(control)) {
+            control->setFocusPolicy(Qt::StrongFocus);
+            control->installEventFilter(this);
+        }
+    }
+
     toolSubscription_ = tool_.observers().subscribe([this] { refresh(); });
     workbenchSubscription_ = tool_.workbench().observers().subscribe([this] { refresh(); });
 }
@@ -44,6 +58,17 @@ InspectorView::~InspectorView() {
     // No notification may reach the cards while they are being destroyed.
     toolSubscription_.reset();
     workbenchSubscription_.reset();
+}
+
+bool InspectorView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel) {
+        auto* control = qobject_cast<QWidget*>(watched);
+        if (control && widget()->isAncestorOf(control) && !control->hasFocus()) {
+            QCoreApplication::sendEvent(verticalScrollBar(), event);
+            return true;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void InspectorView::refresh() {

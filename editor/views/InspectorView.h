@@ -33,6 +33,11 @@ public:
     InspectorLoopCard* loopCard() const noexcept { return loop_; }
     InspectorExportCard* exportCard() const noexcept { return export_; }
 
+protected:
+    // A wheel over a picker, slider or stepper that has no focus scrolls the column instead of changing
+    // the value under the pointer.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     ToolView& tool_;
     InspectorCanvasCard* canvas_;

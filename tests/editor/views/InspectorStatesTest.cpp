@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QSlider>
 #include <QSpinBox>
+#include <QWheelEvent>
 
 namespace {
 
@@ -204,6 +205,19 @@ TEST_F(InspectorStates, EmptyingTheSelectionUnderAFocusedFieldLeavesTheFramesAlo
     EXPECT_EQ(editor.frames().at(1).scale, 100);
     EXPECT_EQ(selectedFrames().scale()->field()->text(), "");
     EXPECT_EQ(selectedFrames().scale()->field()->placeholderText(), "—");
+}
+
+TEST_F(InspectorStates, AWheelOverAnUnfocusedControlScrollsTheColumnInsteadOfChangingIt) {
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(exporting().quality(), &wheel);
+    QApplication::sendEvent(timing().speed(), &wheel);
+    EXPECT_EQ(editor.options().quality, GIFQuality::standard);
+    EXPECT_EQ(editor.options().speed, 1.0);
+
+    timing().speed()->setFocus();
+    QApplication::sendEvent(timing().speed(), &wheel);
+    EXPECT_NE(editor.options().speed, 1.0);
 }
 
 }  // namespace

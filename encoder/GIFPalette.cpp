@@ -253,9 +253,20 @@ uint32_t slotOf(uint32_t word) noexcept {
     return ((word >> 3) & 0x1Fu) | ((word >> 6) & 0x3E0u) | ((word >> 9) & 0x7C00u);
 }
 
+// The slots of a pair of pixels (pairWord) at once, the first in the low half.
+uint64_t slotPair(uint64_t pair) noexcept {
+    return ((pair >> 3) & 0x0000001F'0000001Fu) | ((pair >> 6) & 0x000003E0'000003E0u) |
+           ((pair >> 9) & 0x00007C00'00007C00u);
+}
+
 // Whether a pixel word's alpha byte is below 128.
 bool transparentWord(uint32_t word) noexcept {
     return word < 0x80000000u;
+}
+
+// Whether both pixels of a pair have an alpha of 128 or more.
+bool opaquePair(uint64_t pair) noexcept {
+    return (pair & 0x80000000'80000000u) == 0x80000000'80000000u;
 }
 
 // The per-call map from bucket to palette index. One byte per bucket keeps the table at 32 KB, near
@@ -263,12 +274,18 @@ bool transparentWord(uint32_t word) noexcept {
 // flagged beside it.
 class BucketCache {
 public:
-    BucketCache() : indices_(kBucketCount, kEmpty) {}
+    BucketCache() : indices_(kBucketCount, kMaybeEmpty) {}
+
+    // Marks an empty slot, or one that holds 255.
+    static constexpr uint8_t kMaybeEmpty = 255;
+
+    // The byte stored for `slot`: its index, unless kMaybeEmpty, when find() tells.
+    uint8_t peek(uint32_t slot) const noexcept { return indices_[slot]; }
 
     // The index stored for `slot` (0...32767), or -1.
     int find(uint32_t slot) const noexcept {
         const uint8_t index = indices_[slot];
-        if (index != kEmpty) {
+        if (index != kMaybeEmpty) {
             return index;
         }
         return holds255_[slot] ? 255 : -1;
@@ -276,13 +293,12 @@ public:
 
     void store(uint32_t slot, int index) noexcept {
         indices_[slot] = static_cast<uint8_t>(index);
-        if (index == kEmpty) {
+        if (index == kMaybeEmpty) {
             holds255_[slot] = true;
         }
     }
 
 private:
-    static constexpr uint8_t kEmpty = 255;
     std::vector<uint8_t> indices_;
     std::bitset<kBucketCount> holds255_;
 };
@@ -313,6 +329,30 @@ public:
         uint8_t index = index_;
         int64_t x = 0;
         while (x < width) {
+            // Two pixels at a time while neither repeats its predecessor and both hit the cache: one load,
+            // one computation of both slots. Anything else takes the single steps below, in order.
+            while (x + 2 <= width) {
+                const uint64_t pair = pairWord(p + 4 * x);
+                const auto first = static_cast<uint32_t>(pair);
+                const auto second = static_cast<uint32_t>(pair >> 32);
+                if (first == previous || second == first || (kTransparent && !opaquePair(pair))) {
+                    break;
+                }
+                const uint64_t slots = slotPair(pair);
+                const uint8_t a = cache_.peek(static_cast<uint32_t>(slots));
+                const uint8_t b = cache_.peek(static_cast<uint32_t>(slots >> 32));
+                if (a == BucketCache::kMaybeEmpty || b == BucketCache::kMaybeEmpty) {
+                    break;
+                }
+                out[x] = a;
+                out[x + 1] = b;
+                previous = second;
+                index = b;
+                x += 2;
+            }
+            if (x == width) {
+                break;
+            }
             const uint32_t word = pixelWord(p + 4 * x);
             if (word != previous) {
                 index = lookUp(word, p + 4 * x);

@@ -152,28 +152,33 @@ TEST(MappingEquivalenceTest, RunsOfRepeatedPixelsMapLikeSinglePixels) {
     expectLiteral({greys, false}, uniform, rectangles, "uniform raster");
 }
 
-// A raster with two pixels in every bucket: each half holds every bucket once, in shuffled order and
-// with random low bits. In a plain mapping every pixel of the first half runs a search whose neighbour's
-// answer rarely helps, and every pixel of the second half must take its bucket's first answer (with a
-// full palette, entry 255 among them), even where another entry is nearer.
+// A raster with two pixels in every bucket, with random low bits: every other pixel is the first of
+// its bucket, in shuffled order, and the pixels between them revisit a bucket met earlier. In a plain
+// mapping each first pixel runs a search that its neighbour's answer rarely settles, it sits beside a
+// pixel that is already cached, and each revisit must take its bucket's first answer (with a full
+// palette, entry 255 among them) even where another entry is nearer.
 GIFRaster everyBucketTwice(uint64_t seed) {
     Random random(seed);
-    GIFRaster raster{256, 256, {}};
-    for (int half = 0; half < 2; ++half) {
-        std::vector<int> keys(32768);
-        for (int key = 0; key < 32768; ++key) {
-            keys[static_cast<size_t>(key)] = key;
-        }
-        for (size_t i = keys.size() - 1; i > 0; --i) {
-            std::swap(keys[i], keys[random.next(static_cast<uint32_t>(i + 1))]);
-        }
-        for (const int key : keys) {
-            const auto component = [&](int shift) {
-                return static_cast<uint8_t>(((key >> shift) & 31) << 3 | random.next(8));
-            };
-            raster.pixels.insert(raster.pixels.end(), {component(10), component(5), component(0), 255});
-        }
+    std::vector<int> keys(32768);
+    for (int key = 0; key < 32768; ++key) {
+        keys[static_cast<size_t>(key)] = key;
     }
+    for (size_t i = keys.size() - 1; i > 0; --i) {
+        std::swap(keys[i], keys[random.next(static_cast<uint32_t>(i + 1))]);
+    }
+    GIFRaster raster{256, 256, {}};
+    const auto add = [&](int key) {
+        const auto component = [&](int shift) {
+            return static_cast<uint8_t>(((key >> shift) & 31) << 3 | random.next(8));
+        };
+        raster.pixels.insert(raster.pixels.end(), {component(10), component(5), component(0), 255});
+    };
+    add(keys[0]);
+    for (size_t i = 1; i < keys.size(); ++i) {
+        add(keys[random.next(static_cast<uint32_t>(i))]);
+        add(keys[i]);
+    }
+    add(keys[random.next(static_cast<uint32_t>(keys.size()))]);
     return raster;
 }
 
@@ -227,6 +232,59 @@ TEST(MappingEquivalenceTest, SearchFindsTheEarliestNearestEntryInEveryBucket) {
         Colors withEntry{RGB::black};
         withEntry.insert(withEntry.end(), colors.begin(), colors.end() - (colors.size() == 256 ? 1 : 0));
         expectLiteral({withEntry, true}, raster, rectangles, name + " after the transparent entry");
+    }
+}
+
+TEST(MappingEquivalenceTest, TiesAcrossTheEdgeOfAColourCellGoToTheEarlierEntry) {
+    // A pixel on the edge of a cell of 32 (or 64) levels, with two entries 12 levels away on either side
+    // along one component: the one outside the cell is exactly as near as the one inside, and comes
+    // first, so it must win even though no colour of the cell can be nearer to it.
+    for (int64_t edge = 32; edge < 256; edge += 32) {
+        for (size_t component = 0; component < 3; ++component) {
+            const auto colour = [&](int64_t value) {
+                std::array<int64_t, 3> c{100, 100, 100};
+                c[component] = value;
+                return RGB{c[0], c[1], c[2]};
+            };
+            const auto pixel = [&](int64_t value) {
+                const RGB c = colour(value);
+                return GIFRaster{
+                    1,
+                    1,
+                    {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b), 255}};
+            };
+            // The first level of the upper cell, then the last level of the lower one.
+            const GIFPalette fromBelow{{colour(edge - 12), colour(edge + 12)}, false};
+            const GIFPalette fromAbove{{colour(edge + 11), colour(edge - 13)}, false};
+            EXPECT_EQ(fromBelow.indices(pixel(edge), {0, 0, 1, 1}, false), Indices{0})
+                << edge << " " << component;
+            EXPECT_EQ(fromAbove.indices(pixel(edge - 1), {0, 0, 1, 1}, false), Indices{0})
+                << edge - 1 << " " << component;
+        }
+    }
+
+    // A grey pixel in one corner of a cell, an entry in the opposite corner and an earlier entry as far
+    // beyond the pixel: the earlier one is exactly as near as the worst case of the later one over the
+    // cell, which is the most an entry may lie from the cell and still be kept.
+    const auto grey = [](int64_t v) { return RGB{v, v, v}; };
+    const auto greyPixel = [](int64_t v) {
+        const auto level = static_cast<uint8_t>(v);
+        return GIFRaster{1, 1, {level, level, level, 255}};
+    };
+    for (const int64_t size : {32, 64}) {
+        for (int64_t low = 0; low < 256; low += size) {
+            const int64_t high = low + size - 1;
+            if (high + size - 1 < 256) {
+                const GIFPalette beyondTop{{grey(high + size - 1), grey(low)}, false};
+                EXPECT_EQ(beyondTop.indices(greyPixel(high), {0, 0, 1, 1}, false), Indices{0})
+                    << size << " " << high;
+            }
+            if (low - size + 1 >= 0) {
+                const GIFPalette beyondBottom{{grey(low - size + 1), grey(high)}, false};
+                EXPECT_EQ(beyondBottom.indices(greyPixel(low), {0, 0, 1, 1}, false), Indices{0})
+                    << size << " " << low;
+            }
+        }
     }
 }
 

@@ -1,0 +1,207 @@
+// orvigif-screenshots OUTDIR: pictures of the program's windows for people, each in a known state, written
+// as PNG files into OUTDIR. It runs the real windows over the real services; scripts/screenshots runs it
+// under a virtual display. A sheet is drawn onto its window where a window manager would show it.
+
+#include "editor/EditorServices.h"
+#include "editor/ToolView.h"
+#include "platform/desktop/FreedesktopFileManager.h"
+#include "platform/desktop/QtClipboard.h"
+#include "platform/desktop/QtDispatcher.h"
+#include "platform/desktop/QtFilePanels.h"
+#include "platform/desktop/QtTimers.h"
+#include "platform/desktop/ThreadBackground.h"
+#include "platform/drawing/QtDrawing.h"
+#include "platform/images/StillImageDecoder.h"
+#include "platform/video/FfmpegVideoDecoder.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/views/OrviStyle.h"
+#include "shell/windows/AboutWindow.h"
+#include "shell/windows/ActiveWindowPanels.h"
+#include "shell/windows/DesktopPlatform.h"
+#include "shell/windows/JobSheet.h"
+#include "shell/windows/WelcomeWindow.h"
+#include "shell/windows/WorkspaceView.h"
+#include "shell/windows/WorkspaceWindow.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Runs the event loop until `done` holds; false after 20 s.
+bool until(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(20000);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// A few colourful pictures to import, so that the filmstrip and canvas show something.
+std::vector<std::filesystem::path> paintFrames(const QDir& folder) {
+    const QList<QColor> hues{QColor(0x6C, 0x3B, 0xD8), QColor(0xD8, 0x3B, 0x8F), QColor(0x2F, 0x9C, 0xD6),
+                             QColor(0x3C, 0xC2, 0x8A)};
+    std::vector<std::filesystem::path> files;
+    for (qsizetype i = 0; i < hues.size(); ++i) {
+        QImage image(960, 540, QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient sky(0, 0, 960, 540);
+        sky.setColorAt(0, hues[i].lighter(140));
+        sky.setColorAt(1, hues[(i + 1) % hues.size()].darker(160));
+        painter.fillRect(image.rect(), sky);
+        QRadialGradient sun(QPointF(220 + 170 * i, 200), 120);
+        sun.setColorAt(0, QColor(255, 240, 200));
+        sun.setColorAt(1, QColor(255, 200, 120, 0));
+        painter.setBrush(sun);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(220 + 170 * i, 200), 120, 120);
+        painter.setBrush(hues[i].darker(250));
+        painter.drawRect(0, 400, 960, 140);
+        painter.end();
+        const QString file = folder.filePath(QStringLiteral("Frame %1.png").arg(i + 1));
+        image.save(file);
+        files.emplace_back(QFile::encodeName(file).toStdString());
+    }
+    return files;
+}
+
+// `window` with `sheet` drawn over it, centred below the menu bar, as a window manager places a sheet.
+QPixmap withSheet(QWidget* window, QWidget* sheet, int top) {
+    QPixmap picture = window->grab();
+    const QPixmap over = sheet->grab();
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect place(QPoint((window->width() - sheet->width()) / 2, top), sheet->size());
+    for (int spread = 18; spread > 0; spread -= 3) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 14));
+        painter.drawRoundedRect(place.adjusted(-spread, -spread / 2, spread, spread * 3 / 2), spread, spread);
+    }
+    painter.drawPixmap(place.topLeft(), over);
+    painter.setPen(QPen(QColor(255, 255, 255, 40), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(place).adjusted(0.5, 0.5, -0.5, -0.5));
+    return picture;
+}
+
+bool save(const QPixmap& picture, const QDir& folder, const QString& name) {
+    const QString file = folder.filePath(name);
+    if (!picture.save(file)) {
+        std::cerr << "orvigif-screenshots: could not write " << file.toStdString() << '\n';
+        return false;
+    }
+    std::cout << file.toStdString() << '\n';
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("OrviGIF"));
+    if (argc != 2) {
+        std::cerr << "Usage: orvigif-screenshots OUTDIR\n";
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!QDir().mkpath(out.path())) {
+        std::cerr << "orvigif-screenshots: could not make " << argv[1] << '\n';
+        return 1;
+    }
+    OrviStyle::applyDarkScheme(application);
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        std::cerr << "orvigif-screenshots: no temporary folder\n";
+        return 1;
+    }
+
+    QtDispatcher dispatcher;
+    QtTimers timers;
+    ThreadBackground background;
+    StillImageDecoder images;
+    FfmpegVideoDecoder video;
+    QtDrawing drawing;
+    QtFilePanels dialogs;
+    ActiveWindowPanels panels(dialogs);
+    QtClipboard clipboard;
+    FreedesktopFileManager fileManager;
+    DesktopPlatform platform(EditorServices{MediaServices{images, video, drawing}, dispatcher, timers,
+                                            background, panels, clipboard, fileManager},
+                             scratch.filePath(QStringLiteral("settings.ini")));
+    const std::shared_ptr<AppDelegate> app =
+        AppDelegate::make(platform, dispatcher, background, panels, std::string(ORVI_VERSION));
+    platform.setDelegate(app);
+    platform.setTerminate([] {});
+    Workbench& workbench = app->workbench();
+
+    bool ok = true;
+    app->willFinishLaunching();
+    until([] { return true; });
+    ok &= save(platform.welcome()->grab(), out, QStringLiteral("welcome-starting.png"));
+
+    app->didFinishLaunching();
+    until([] { return true; });
+    ok &= save(platform.welcome()->grab(), out, QStringLiteral("welcome-ready.png"));
+
+    app->showAbout();
+    until([] { return true; });
+    ok &= save(platform.about()->grab(), out, QStringLiteral("about.png"));
+    platform.about()->close();
+
+    app->showMain();
+    WorkspaceWindow* workspace = platform.workspace();
+    until([] { return true; });
+    ok &= save(workspace->grab(), out, QStringLiteral("workspace-empty.png"));
+
+    app->openURLs(paintFrames(QDir(scratch.path())));
+    ok &= until([&] { return !workbench.busy() && !workspace->tool().frames().empty(); });
+    // Let the thumbnails and the size estimate arrive.
+    ok &= until([&] { return workspace->tool().estimate().has_value(); });
+    ok &= save(workspace->grab(), out, QStringLiteral("workspace-frames.png"));
+
+    const int sheetTop = workspace->centralWidget()->y();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    workbench.perform(
+        "Encoding GIF",
+        [released](const ProgressReporter& progress) {
+            progress(0.42, "Frame 5 of 12");
+            released.wait();
+            return 0;
+        },
+        [](int) {});
+    ok &= until([&] { return workbench.progress().has_value(); });
+    JobSheet* sheet = workspace->view()->sheet();
+    ok &= save(withSheet(workspace, sheet, sheetTop), out, QStringLiteral("workspace-working.png"));
+    release.set_value();
+    ok &= until([&] { return !workbench.busy(); });
+
+    workbench.confirm("GIF saved", "Animation.gif", "Show in Folder", [] {});
+    until([] { return true; });
+    ok &= save(withSheet(workspace, sheet, sheetTop), out, QStringLiteral("workspace-finished.png"));
+    workbench.dismissSheet();
+
+    if (!ok) {
+        std::cerr << "orvigif-screenshots: a window did not reach its state in time\n";
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,20 @@
+#include "shell/windows/AboutWindow.h"
+
+#include "editor/ToolView.h"
+#include "shell/windows/AboutView.h"
+#include "shell/windows/WindowSupport.h"
+
+#include <QVBoxLayout>
+
+AboutWindow::AboutWindow(const QString& version, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      view_(new AboutView(
+          version, [this] { close(); }, this)) {
+    setWindowTitle(QStringLiteral("About ") +
+                   QString::fromUtf8(ToolView::name.data(), static_cast<qsizetype>(ToolView::name.size())));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    setFixedSize(AboutView::contentWidth, AboutView::contentHeight);
+    WindowSupport::centreOnScreen(this);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class AboutView;
+
+// The about window: 730 × 392, titled "About " + the display name, closable only, moved by dragging its
+// background, centred when made. "Done" and closing only hide it.
+class AboutWindow final : public QWidget {
+public:
+    explicit AboutWindow(const QString& version, QWidget* parent = nullptr);
+
+    AboutView* view() const noexcept { return view_; }
+
+private:
+    AboutView* view_;
+};

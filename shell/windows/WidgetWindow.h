@@ -1,0 +1,25 @@
+#pragma once
+
+#include "shell/app/AppWindow.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+// One of the application's top-level widgets as the delegate's window: owns it, brings it forward and
+// hides it.
+class WidgetWindow final : public AppWindow {
+public:
+    explicit WidgetWindow(std::unique_ptr<QWidget> window) : window_(std::move(window)) {}
+
+    // Shows, un-minimises, raises and activates the window.
+    void bringToFront() override;
+    // Hides the window; it stays alive.
+    void orderOut() override;
+
+    QWidget* widget() const noexcept { return window_.get(); }
+
+private:
+    std::unique_ptr<QWidget> window_;
+};

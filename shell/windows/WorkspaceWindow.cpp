@@ -1,0 +1,109 @@
+#include "shell/windows/WorkspaceWindow.h"
+
+#include "editor/ToolView.h"
+#include "shell/windows/JobSheet.h"
+#include "shell/windows/MenuActions.h"
+#include "shell/windows/WindowSupport.h"
+#include "shell/windows/WorkspaceView.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QSettings>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+QString displayName() {
+    return QString::fromUtf8(ToolView::name.data(), static_cast<qsizetype>(ToolView::name.size()));
+}
+
+std::unique_ptr<QSettings> openSettings(const QString& file) {
+    if (!file.isEmpty()) {
+        return std::make_unique<QSettings>(file, QSettings::IniFormat);
+    }
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, displayName(),
+                                       displayName());
+}
+
+}  // namespace
+
+QString WorkspaceWindow::frameKey() {
+    return displayName() + QStringLiteral(" Workspace");
+}
+
+WorkspaceWindow::WorkspaceWindow(Workbench& workbench, EditorServices services, std::function<void()> about,
+                                 std::function<bool()> shouldClose, const MenuActions* menus,
+                                 const QString& settingsFile)
+    : tool_(std::make_unique<ToolView>(workbench, std::move(services))),
+      shouldClose_(std::move(shouldClose)),
+      settingsFile_(settingsFile) {
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(displayName());
+    if (menus) {
+        menus->fill(menuBar());
+        menus->attach(this);
+    }
+    view_ = new WorkspaceView(workbench, *tool_, std::move(about), this);
+    if (menus) {
+        menus->attach(view_->sheet());
+    }
+    setCentralWidget(view_);
+
+    const int width = static_cast<int>(ToolView::windowSize.width);
+    const int height = static_cast<int>(ToolView::windowSize.height);
+    view_->setMinimumSize(std::min(minimumWidth, width), std::min(minimumHeight, height));
+    const int bar = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    resize(width, height + bar);
+    restoreFrame();
+}
+
+// The editor's views read the editor while they are taken down, so they go before it.
+WorkspaceWindow::~WorkspaceWindow() {
+    if (shown_) {
+        saveFrame();
+    }
+    delete takeCentralWidget();
+    view_ = nullptr;
+}
+
+void WorkspaceWindow::restoreFrame() {
+    const QByteArray saved = openSettings(settingsFile_)->value(frameKey()).toByteArray();
+    if (saved.isEmpty() || !restoreGeometry(saved)) {
+        WindowSupport::centreOnScreen(this);
+    }
+}
+
+void WorkspaceWindow::saveFrame() {
+    const std::unique_ptr<QSettings> settings = openSettings(settingsFile_);
+    settings->setValue(frameKey(), saveGeometry());
+    settings->sync();
+}
+
+void WorkspaceWindow::closeEvent(QCloseEvent* event) {
+    if (shouldClose_ && !shouldClose_()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void WorkspaceWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    shown_ = true;
+    if (view_) {
+        view_->sheet()->sync();
+    }
+}
+
+void WorkspaceWindow::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    if (!event->spontaneous()) {
+        saveFrame();
+    }
+    if (view_) {
+        view_->sheet()->sync();
+    }
+}

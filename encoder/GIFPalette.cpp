@@ -13,65 +13,153 @@
 
 namespace {
 
-// One histogram bucket with its average colour, computed once for every sort.
+// One histogram bucket in the median cut: its average colour, computed once, and its sample's place.
+// Kept to eight bytes, since the sorts move these and not the samples.
 struct Item {
-    ColorSample sample;
+    uint32_t sample;
     std::array<uint8_t, 3> average;
 };
 
-// A median-cut box: the items [begin, end) of the shared working array.
+// A median-cut box: the items [begin, end) of one of the two working arrays.
 struct Box {
     size_t begin = 0;
     size_t end = 0;
-    int channel = 0;  // 0 red, 1 green, 2 blue
+    size_t buffer = 0;  // which working array holds the items
+    int64_t count = 0;  // pixels in the box
+    int channel = 0;    // 0 red, 1 green, 2 blue
+    int sortedBy = -1;  // the channel its items are already in stable order of, or -1
     int64_t score = 0;
-    ColorSample total;
 
     size_t size() const noexcept { return end - begin; }
 };
 
-Box makeBox(const std::vector<Item>& items, size_t begin, size_t end) {
-    Box box{begin, end, 0, 0, {}};
-    std::array<int, 3> low{255, 255, 255};
-    std::array<int, 3> high{0, 0, 0};
+// Smallest and largest value of each of `channels` among items[begin, end).
+template <size_t N>
+void widen(const Item* items, size_t begin, size_t end, const std::array<size_t, N>& channels,
+           std::array<int, 3>& low, std::array<int, 3>& high) noexcept {
     for (size_t i = begin; i < end; ++i) {
-        const Item& item = items[i];
-        box.total.merge(item.sample);
-        for (size_t c = 0; c < 3; ++c) {
-            low[c] = std::min<int>(low[c], item.average[c]);
-            high[c] = std::max<int>(high[c], item.average[c]);
+        for (const size_t c : channels) {
+            low[c] = std::min<int>(low[c], items[i].average[c]);
+            high[c] = std::max<int>(high[c], items[i].average[c]);
         }
     }
-    int range = 0;
-    for (int c = 0; c < 3; ++c) {
-        // Strictly greater, so that red beats green beats blue on a tie.
-        const int width = std::max(0, high[static_cast<size_t>(c)] - low[static_cast<size_t>(c)]);
-        if (width > range) {
-            range = width;
-            box.channel = c;
-        }
-    }
-    box.score = range * box.total.count;
-    return box;
 }
 
-// Stable counting sort of items[begin, end) by the average's `channel` component.
-void sortByChannel(std::vector<Item>& items, size_t begin, size_t end, int channel,
-                   std::vector<Item>& scratch) {
-    std::array<size_t, 257> start{};
-    const auto c = static_cast<size_t>(channel);
-    for (size_t i = begin; i < end; ++i) {
-        ++start[items[i].average[c] + 1u];
+// The median cut of a histogram's buckets. A box is sorted from its array into the other one, at the
+// same place, so that no sorted range is copied back; its halves stay there.
+class MedianCut {
+public:
+    // `items` names each of `samples` once.
+    MedianCut(std::vector<ColorSample> samples, std::vector<Item> items)
+        : samples_(std::move(samples)), buffers_{std::move(items), std::vector<Item>(samples_.size())} {}
+
+    // The colours of at most `target` boxes, in list order.
+    std::vector<RGB> colors(int64_t target) {
+        std::vector<Box> boxes;
+        // Each box's claim to be split next: its score, or -1 when it holds a single bucket.
+        std::vector<int64_t> claims;
+        const auto add = [&](const Box& box) {
+            boxes.push_back(box);
+            claims.push_back(box.size() > 1 ? box.score : -1);
+        };
+        if (!samples_.empty()) {
+            int64_t count = 0;
+            for (const ColorSample& sample : samples_) {
+                count += sample.count;
+            }
+            add(make(0, buffers_[0].size(), 0, count, -1));
+        }
+        while (static_cast<int64_t>(boxes.size()) < target) {
+            // The highest claim, the earliest among equals.
+            size_t best = 0;
+            for (size_t i = 1; i < claims.size(); ++i) {
+                if (claims[i] > claims[best]) {
+                    best = i;
+                }
+            }
+            if (claims.empty() || claims[best] < 0) {
+                break;
+            }
+            Box box = boxes[best];
+            boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(best));
+            claims.erase(claims.begin() + static_cast<std::ptrdiff_t>(best));
+            // A stable sort of items already in that order would leave them as they are.
+            if (box.sortedBy != box.channel) {
+                sort(box);
+            }
+            const Item* const items = buffers_[box.buffer].data();
+            const int64_t half = box.count / 2;
+            const size_t last = box.size() - 1;
+            size_t k = 1;
+            int64_t running = samples_[items[box.begin].sample].count;
+            while (running < half && k < last) {
+                running += samples_[items[box.begin + k].sample].count;
+                ++k;
+            }
+            add(make(box.begin, box.begin + k, box.buffer, running, box.channel));
+            add(make(box.begin + k, box.end, box.buffer, box.count - running, box.channel));
+        }
+        std::vector<RGB> result;
+        result.reserve(boxes.size());
+        for (const Box& box : boxes) {
+            ColorSample total;
+            for (size_t i = box.begin; i < box.end; ++i) {
+                total.merge(samples_[buffers_[box.buffer][i].sample]);
+            }
+            result.push_back(total.color());
+        }
+        return result;
     }
-    for (size_t v = 1; v < start.size(); ++v) {
-        start[v] += start[v - 1];
+
+private:
+    Box make(size_t begin, size_t end, size_t buffer, int64_t count, int sortedBy) const noexcept {
+        Box box{begin, end, buffer, count, 0, sortedBy, 0};
+        const Item* const items = buffers_[buffer].data();
+        std::array<int, 3> low{255, 255, 255};
+        std::array<int, 3> high{0, 0, 0};
+        if (sortedBy < 0) {
+            widen<3>(items, begin, end, {0, 1, 2}, low, high);
+        } else {
+            // Sorted along one channel, the box has its extremes there at its ends.
+            const auto sorted = static_cast<size_t>(sortedBy);
+            low[sorted] = items[begin].average[sorted];
+            high[sorted] = items[end - 1].average[sorted];
+            widen<2>(items, begin, end, {(sorted + 1) % 3, (sorted + 2) % 3}, low, high);
+        }
+        int range = 0;
+        for (int c = 0; c < 3; ++c) {
+            // Strictly greater, so that red beats green beats blue on a tie.
+            const int width = std::max(0, high[static_cast<size_t>(c)] - low[static_cast<size_t>(c)]);
+            if (width > range) {
+                range = width;
+                box.channel = c;
+            }
+        }
+        box.score = range * count;
+        return box;
     }
-    scratch.resize(end - begin);
-    for (size_t i = begin; i < end; ++i) {
-        scratch[start[items[i].average[c]]++] = items[i];
+
+    // Stable counting sort of the box's items by its channel, into the other array.
+    void sort(Box& box) noexcept {
+        const Item* const from = buffers_[box.buffer].data();
+        Item* const to = buffers_[1 - box.buffer].data() + box.begin;
+        std::array<uint32_t, 257> start{};
+        const auto c = static_cast<size_t>(box.channel);
+        for (size_t i = box.begin; i < box.end; ++i) {
+            ++start[from[i].average[c] + 1u];
+        }
+        for (size_t v = 1; v < start.size(); ++v) {
+            start[v] += start[v - 1];
+        }
+        for (size_t i = box.begin; i < box.end; ++i) {
+            to[start[from[i].average[c]]++] = from[i];
+        }
+        box.buffer = 1 - box.buffer;
     }
-    std::copy(scratch.begin(), scratch.end(), items.begin() + static_cast<std::ptrdiff_t>(begin));
-}
+
+    std::vector<ColorSample> samples_;
+    std::array<std::vector<Item>, 2> buffers_;
+};
 
 // Nearest palette entry by squared distance, the earliest on ties. The colour cube is cut into cells,
 // and each cell met keeps the entries that can be nearest to some colour in it: those no farther from
@@ -408,7 +496,9 @@ int GIFPalette::tableBits() const noexcept {
 }
 
 GIFPalette GIFPalette::make(const Histogram& histogram, int64_t maximum, bool transparent) {
+    std::vector<ColorSample> samples;
     std::vector<Item> items;
+    samples.reserve(static_cast<size_t>(histogram.size()));
     items.reserve(static_cast<size_t>(histogram.size()));
     for (const auto& [key, sample] : histogram.entries()) {
         // A bucket merged from an empty sample holds no pixel and has no average colour.
@@ -416,52 +506,22 @@ GIFPalette GIFPalette::make(const Histogram& histogram, int64_t maximum, bool tr
             continue;
         }
         const RGB average = sample.color();
-        items.push_back({sample,
+        items.push_back({static_cast<uint32_t>(samples.size()),
                          {static_cast<uint8_t>(average.r), static_cast<uint8_t>(average.g),
                           static_cast<uint8_t>(average.b)}});
+        samples.push_back(sample);
     }
 
-    std::vector<Box> boxes;
-    if (!items.empty()) {
-        boxes.push_back(makeBox(items, 0, items.size()));
-    }
     const int64_t target = transparent ? maximum - 1 : maximum;
-    std::vector<Item> scratch;
-    while (static_cast<int64_t>(boxes.size()) < target) {
-        size_t best = boxes.size();
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            if (boxes[i].size() > 1 && (best == boxes.size() || boxes[i].score > boxes[best].score)) {
-                best = i;
-            }
-        }
-        if (best == boxes.size()) {
-            break;
-        }
-        const Box box = boxes[best];
-        boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(best));
-        sortByChannel(items, box.begin, box.end, box.channel, scratch);
-
-        const int64_t half = box.total.count / 2;
-        const size_t last = box.size() - 1;
-        size_t k = 1;
-        int64_t running = items[box.begin].sample.count;
-        while (running < half && k < last) {
-            running += items[box.begin + k].sample.count;
-            ++k;
-        }
-        boxes.push_back(makeBox(items, box.begin, box.begin + k));
-        boxes.push_back(makeBox(items, box.begin + k, box.end));
-    }
+    const std::vector<RGB> boxColors = MedianCut(std::move(samples), std::move(items)).colors(target);
 
     GIFPalette palette;
     palette.transparent = transparent;
-    palette.colors.reserve(boxes.size() + 1);
+    palette.colors.reserve(boxColors.size() + 1);
     if (transparent) {
         palette.colors.push_back(RGB::black);
     }
-    for (const Box& box : boxes) {
-        palette.colors.push_back(box.total.color());
-    }
+    palette.colors.insert(palette.colors.end(), boxColors.begin(), boxColors.end());
     if (palette.colors.empty()) {
         palette.colors.push_back(RGB::black);
     }

@@ -102,6 +102,9 @@ QString OrviWebsiteLink::displayAddress(const QUrl& address) {
     while (shown.startsWith(QLatin1Char('/'))) {
         shown.remove(0, 1);
     }
+    while (shown.endsWith(QLatin1Char('/'))) {
+        shown.chop(1);
+    }
     return shown;
 }
 

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string_view>
 
+#include <unistd.h>
+
 namespace {
 
 // Each message travels as a 4-byte big-endian length, then the message; the answer is one byte.
@@ -92,11 +94,12 @@ private:
 }  // namespace
 
 QString SingleInstance::defaultSocket() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) {
-        folder = QDir::tempPath();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!folder.isEmpty()) {
+        return QDir(folder).filePath(QStringLiteral("orvigif.socket"));
     }
-    return QDir(folder).filePath(QStringLiteral("orvigif.socket"));
+    // Without a private runtime folder the shared one holds every user's socket: name ours by user.
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("orvigif-%1.socket").arg(getuid()));
 }
 
 SingleInstance::SingleInstance(QString socket, Receive receive, QObject* parent)
@@ -129,19 +132,18 @@ bool SingleInstance::handOver(const std::vector<std::filesystem::path>& files) c
 }
 
 bool SingleInstance::listen() {
-    if (server_.listen(socket_)) {
-        return true;
-    }
-    if (server_.serverError() != QAbstractSocket::AddressInUseError) {
-        return false;
-    }
-    // Someone may be answering there after all; then the socket is theirs.
+    // A live instance keeps its socket. Listening alone would not tell: with access options Qt binds
+    // to a temporary name and renames it over whatever file is there.
     QLocalSocket probe;
     probe.connectToServer(socket_);
     if (probe.waitForConnected(handOverTimeoutMs)) {
         probe.abort();
         return false;
     }
+    if (server_.listen(socket_)) {
+        return true;
+    }
+    // A socket file left by an instance that ended without removing it.
     QLocalServer::removeServer(socket_);
     return server_.listen(socket_);
 }

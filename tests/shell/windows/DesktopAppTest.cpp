@@ -1,0 +1,225 @@
+#include "shell/windows/AboutWindow.h"
+#include "shell/windows/JobSheet.h"
+#include "shell/windows/MenuActions.h"
+#include "shell/windows/WelcomeView.h"
+#include "shell/windows/WelcomeWindow.h"
+#include "shell/windows/WorkspaceHeader.h"
+#include "shell/windows/WorkspaceView.h"
+#include "shell/windows/WorkspaceWindow.h"
+#include "tests/shell/windows/WindowFixture.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+
+namespace {
+
+QStringList titles(const QList<QAction*>& actions) {
+    QStringList result;
+    for (const QAction* action : actions) {
+        result << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return result;
+}
+
+TEST_F(AppWindowTest, StartsOnTheWelcomeWindowWhichShowsItsButtonsOnceLaunched) {
+    app->willFinishLaunching();
+    QCoreApplication::processEvents();
+    WelcomeWindow* welcome = platform.welcome();
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_TRUE(welcome->isVisible());
+    EXPECT_TRUE(welcome->view()->starting()->isVisible());
+    EXPECT_FALSE(welcome->view()->buttons()->isVisible());
+
+    app->didFinishLaunching();
+    EXPECT_FALSE(welcome->view()->starting()->isVisible());
+    EXPECT_TRUE(welcome->view()->buttons()->isVisible());
+    EXPECT_EQ(platform.workspace(), nullptr) << "the workspace is made on first need";
+}
+
+TEST_F(AppWindowTest, FilesGivenAtLaunchOpenStraightInTheWorkspace) {
+    app->willFinishLaunching();
+    app->openURLs({still("one.png"), still("two.png")});
+    app->didFinishLaunching();
+    settle();
+    ASSERT_NE(platform.workspace(), nullptr);
+    EXPECT_TRUE(platform.workspace()->isVisible());
+    EXPECT_FALSE(platform.welcome()->isVisible());
+    std::vector<std::string> names;
+    for (const GIFFrame& frame : platform.workspace()->tool().frames()) {
+        names.push_back(frame.url.filename().string());
+    }
+    EXPECT_THAT(names, ElementsAre("one.png", "two.png"));
+}
+
+TEST_F(AppWindowTest, TheWorkspaceCarriesTheMenuBarWithItsKeys) {
+    launch();
+    app->showMain();
+    QMenuBar* bar = platform.workspace()->menuBar();
+    QStringList menus;
+    for (QAction* menu : bar->actions()) {
+        menus << menu->text();
+    }
+    EXPECT_EQ(menus, (QStringList{"OrviGIF", "File", "Edit", "Window"}));
+
+    const QList<QAction*> menuActions = bar->actions();
+    EXPECT_EQ(titles(menuActions[0]->menu()->actions()),
+              (QStringList{"About OrviGIF", "-", "Hide OrviGIF", "Quit OrviGIF"}));
+    EXPECT_EQ(titles(menuActions[1]->menu()->actions()), (QStringList{"Open…", "Close Window"}));
+    EXPECT_EQ(titles(menuActions[2]->menu()->actions()), (QStringList{"Cut", "Copy", "Paste", "Select All"}));
+    EXPECT_EQ(titles(menuActions[3]->menu()->actions()),
+              (QStringList{"Minimize", "OrviGIF", "Welcome Screen"}));
+
+    const std::vector<std::tuple<QString, QString, QString>> keys{
+        {"OrviGIF", "About OrviGIF", ""},
+        {"OrviGIF", "Hide OrviGIF", "Ctrl+H"},
+        {"OrviGIF", "Quit OrviGIF", "Ctrl+Q"},
+        {"File", "Open…", "Ctrl+O"},
+        {"File", "Close Window", "Ctrl+W"},
+        {"Edit", "Cut", "Ctrl+X"},
+        {"Edit", "Copy", "Ctrl+C"},
+        {"Edit", "Paste", "Ctrl+V"},
+        {"Edit", "Select All", "Ctrl+A"},
+        {"Window", "Minimize", "Ctrl+M"},
+        {"Window", "OrviGIF", ""},
+        {"Window", "Welcome Screen", ""},
+    };
+    for (const auto& [menu, title, key] : keys) {
+        QAction* action = platform.menus()->action(menu, title);
+        ASSERT_NE(action, nullptr) << title.toStdString();
+        EXPECT_EQ(action->shortcut().toString(), key) << title.toStdString();
+    }
+}
+
+TEST_F(AppWindowTest, EveryWindowAndTheSheetAnswerTheMenuKeys) {
+    launch();
+    app->showMain();
+    app->showAbout();
+    const QList<QWidget*> windows{platform.welcome(), platform.workspace(), platform.about(),
+                                  platform.workspace()->view()->sheet()};
+    for (QWidget* window : windows) {
+        for (QAction* action : platform.menus()->actions()) {
+            EXPECT_TRUE(window->actions().contains(action))
+                << window->metaObject()->className() << " lacks " << action->text().toStdString();
+        }
+    }
+}
+
+TEST_F(AppWindowTest, CtrlQQuitsWhenIdleAndOnlyBeepsWhileAJobRuns) {
+    launch();
+    activate(platform.welcome());
+    QTest::keyClick(platform.welcome(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(terminations, 1);
+
+    startJob();
+    JobSheet* sheet = platform.workspace()->view()->sheet();
+    ASSERT_TRUE(sheet->isVisible());
+    activate(sheet);
+    QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(platform.workspace()->isVisible());
+
+    settle();
+    platform.menus()->action("OrviGIF", "Quit OrviGIF")->trigger();
+    EXPECT_EQ(terminations, 2);
+}
+
+TEST_F(AppWindowTest, CloseWindowRefusesTheBusyWorkspaceButClosesTheOthers) {
+    launch();
+    startJob();
+    QAction* close = platform.menus()->action("File", "Close Window");
+    activate(platform.workspace()->view()->sheet());
+    close->trigger();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(platform.workspace()->isVisible());
+
+    app->showAbout();
+    activate(platform.about());
+    close->trigger();
+    EXPECT_FALSE(platform.about()->isVisible());
+    EXPECT_EQ(beeps, 1);
+    settle();
+
+    activate(platform.workspace());
+    close->trigger();
+    EXPECT_FALSE(platform.workspace()->isVisible()) << "after the job the workspace closes";
+    AboutWindow* about = platform.about();
+    app->showAbout();
+    EXPECT_EQ(platform.about(), about) << "a closed window is shown again, not made anew";
+    EXPECT_TRUE(about->isVisible());
+}
+
+TEST_F(AppWindowTest, MinimizeActsOnTheFrontWindowAndBeepsWhereItCannot) {
+    launch();
+    app->showMain();
+    QAction* minimize = platform.menus()->action("Window", "Minimize");
+    activate(platform.workspace());
+    minimize->trigger();
+    EXPECT_TRUE(platform.workspace()->isMinimized());
+    EXPECT_EQ(beeps, 0);
+
+    app->showAbout();
+    activate(platform.about());
+    minimize->trigger();
+    EXPECT_FALSE(platform.about()->isMinimized()) << "the about window has no minimise button";
+    EXPECT_EQ(beeps, 1);
+
+    app->showMain();
+    EXPECT_FALSE(platform.workspace()->isMinimized()) << "bringing a window forward restores it";
+}
+
+TEST_F(AppWindowTest, EditItemsGoToTheFocusedTextField) {
+    launch();
+    app->showMain();
+    auto* field = new QLineEdit(QStringLiteral("640"), platform.workspace()->view());
+    field->show();
+    activate(platform.workspace());
+    field->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    platform.menus()->action("Edit", "Select All")->trigger();
+    EXPECT_EQ(field->selectedText(), QStringLiteral("640"));
+    platform.menus()->action("Edit", "Cut")->trigger();
+    EXPECT_EQ(field->text(), QString());
+    platform.menus()->action("Edit", "Paste")->trigger();
+    EXPECT_EQ(field->text(), QStringLiteral("640"));
+    delete field;
+}
+
+TEST_F(AppWindowTest, VisibleWindowsLeaveOutHiddenAndMinimisedOnes) {
+    launch();
+    EXPECT_TRUE(DesktopPlatform::hasVisibleWindows());
+    platform.welcome()->showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(DesktopPlatform::hasVisibleWindows());
+    app->reopen(DesktopPlatform::hasVisibleWindows());
+    EXPECT_TRUE(platform.welcome()->isVisible());
+    EXPECT_FALSE(platform.welcome()->isMinimized());
+    platform.welcome()->hide();
+    EXPECT_FALSE(DesktopPlatform::hasVisibleWindows());
+}
+
+TEST_F(AppWindowTest, TheHeaderIconOpensTheAboutWindowAndTheWelcomeMenuItemBringsTheWelcomeBack) {
+    launch();
+    app->showMain();
+    EXPECT_FALSE(platform.welcome()->isVisible());
+    platform.menus()->action("Window", "Welcome Screen")->trigger();
+    EXPECT_TRUE(platform.welcome()->isVisible());
+    EXPECT_TRUE(platform.welcome()->view()->buttons()->isVisible()) << "still ready";
+    EXPECT_TRUE(platform.workspace()->isVisible());
+
+    EXPECT_EQ(platform.about(), nullptr);
+    QTest::mouseClick(platform.workspace()->view()->header()->aboutButton(), Qt::LeftButton);
+    ASSERT_NE(platform.about(), nullptr);
+    EXPECT_TRUE(platform.about()->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/EditorServices.h"
+#include "editor/ToolView.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/windows/DesktopPlatform.h"
+#include "tests/media/MediaFakes.h"
+#include "tests/support/Fakes.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QWidget>
+
+// The real windows over fake media, manual threads and fake desktop services, with the alert sound and
+// the end of the event loop counted instead of made. Nothing runs in the background until settle().
+class WindowTest : public testing::Test {
+protected:
+    mediafakes::FakeServices media;
+    ManualDispatcher dispatcher;
+    ManualTimers timers;
+    ManualBackground background;
+    FakePanels panels;
+    FakeClipboard clipboard;
+    FakeFileManager fileManager;
+    EditorServices services{media.services, dispatcher, timers, background, panels, clipboard, fileManager};
+    QTemporaryDir scratch;
+    QString settingsFile = scratch.filePath(QStringLiteral("settings.ini"));
+
+    // A still image the fake decoder knows, under /in.
+    std::filesystem::path still(const std::string& name) {
+        mediafakes::FakeImage image;
+        image.properties = ImageProperties{40, 30, std::nullopt};
+        image.uprightWidth = 40;
+        image.uprightHeight = 30;
+        const std::filesystem::path file = "/in/" + name;
+        media.images.files[file.string()] = image;
+        return file;
+    }
+
+    // Runs background work, what it posts back and Qt's queued events until nothing is left.
+    void settle() {
+        QCoreApplication::processEvents();
+        while (background.runNext() || dispatcher.runAll() > 0) {
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+    }
+};
+
+// The whole application: the delegate over the desktop platform, launched or not.
+class AppWindowTest : public WindowTest {
+protected:
+    AppWindowTest() {
+        platform.setBeep([this] { ++beeps; });
+        platform.setTerminate([this] { ++terminations; });
+        platform.setDelegate(app);
+    }
+    ~AppWindowTest() override {
+        app.reset();
+        QCoreApplication::processEvents();
+    }
+
+    void launch() {
+        app->willFinishLaunching();
+        app->didFinishLaunching();
+        QCoreApplication::processEvents();
+    }
+
+    // Starts an import that runs until settle().
+    void startJob() {
+        app->showMain();
+        QCoreApplication::processEvents();
+        app->workbench().open({still("busy.png")});
+        ASSERT_TRUE(app->workbench().busy());
+        QCoreApplication::processEvents();
+    }
+
+    // Makes `window` the active window, as a click on it would.
+    static void activate(QWidget* window) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        QCoreApplication::processEvents();
+    }
+
+    DesktopPlatform platform{services, settingsFile};
+    std::shared_ptr<AppDelegate> app = AppDelegate::make(platform, dispatcher, background, panels, "1.1.0");
+    int beeps = 0;
+    int terminations = 0;
+};

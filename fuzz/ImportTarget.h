@@ -1,0 +1,94 @@
+#pragma once
+
+// The body of the two import targets: arbitrary bytes written to a file under one of the accepted
+// extensions and loaded with the program's own decoders. A load must end in frames of bounded size, one
+// of the import's own messages or the decoder's error; anything else (another exception, a crash, a
+// sanitizer report, a hang past libFuzzer's -timeout) is a finding.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "media/GIFMedia.h"
+#include "platform/PlatformError.h"
+#include "shell/core/ToolError.h"
+#include "tests/media/integration/RealServices.h"
+
+namespace fuzzimport {
+
+[[noreturn]] inline void fail(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    __builtin_trap();
+}
+
+// A private folder for this process's inputs, removed at exit.
+inline const std::filesystem::path& folder() {
+    static const std::filesystem::path made = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvi-fuzz-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            fail("cannot make a temporary folder");
+        }
+        std::atexit([] { std::filesystem::remove_all(folder()); });
+        return std::filesystem::path(pattern);
+    }();
+    return made;
+}
+
+// Loads `bytes` as a file with `extension` at `fps` and checks how it ended.
+inline void loadBytes(const uint8_t* bytes, size_t size, const std::string& extension, int32_t fps,
+                      bool video) {
+    static RealServices real;
+    const std::filesystem::path file = folder() / ("input." + extension);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    }
+    std::vector<GIFFrame> frames;
+    try {
+        frames = GIFMedia::load(real.services, file, fps);
+    } catch (const ToolError& error) {
+        const std::string text = error.message();
+        const bool expected = video ? text == "This file has no readable video track." ||
+                                          text == "Video clips must be 30 seconds or shorter."
+                                    : text == "Unsupported or unreadable image.";
+        if (!expected) {
+            fail("unexpected message: " + text);
+        }
+        return;
+    } catch (const PlatformError& error) {
+        if (!video) {
+            fail(std::string("an image decoder threw: ") + error.what());
+        }
+        return;
+    } catch (const std::exception& error) {
+        fail(std::string("unexpected exception: ") + error.what());
+    }
+    if (frames.empty() || (!video && frames.size() != 1) ||
+        frames.size() > static_cast<size_t>(std::ceil(30.001 * fps))) {
+        fail("wrong number of frames: " + std::to_string(frames.size()));
+    }
+    const int64_t box = video ? 320 : 400;
+    for (const GIFFrame& frame : frames) {
+        const Picture* picture = frame.thumbnail.get();
+        if (picture == nullptr || picture->width < 1 || picture->height < 1 || picture->width > box ||
+            picture->height > box ||
+            picture->rgba.size() != static_cast<size_t>(picture->width * picture->height * 4)) {
+            fail("a preview of the wrong size");
+        }
+        if (!(frame.size.width > 0) || !(frame.size.height > 0) || !std::isfinite(frame.size.width) ||
+            !std::isfinite(frame.size.height) || !(frame.duration > 0)) {
+            fail("a frame of no size or no duration");
+        }
+    }
+}
+
+}  // namespace fuzzimport

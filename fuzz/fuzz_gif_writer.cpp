@@ -1,0 +1,128 @@
+// The GIF writer against giflib: random small rasters, palettes and settings give a file that giflib
+// decodes, with one image per frame, and whose composited frames show what the rasters hold: clear
+// exactly where a raster is transparent (when the palette has a transparent entry), and, with one global
+// table, each opaque pixel in a colour of the palette near its own.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include "encoder/GIFEncoder.h"
+#include "tests/support/GifDecoder.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider input(data, size);
+    const int64_t width = input.ConsumeIntegralInRange<int64_t>(1, 40);
+    const int64_t height = input.ConsumeIntegralInRange<int64_t>(1, 40);
+    const int frames = input.ConsumeIntegralInRange<int>(1, 4);
+    const bool localPalettes = input.ConsumeBool();
+    const bool dither = input.ConsumeBool();
+    const auto loop = static_cast<GIFLoop>(input.ConsumeIntegralInRange<int>(0, 2));
+    const int64_t repetitions = input.ConsumeIntegralInRange<int64_t>(-5, 200);
+
+    GIFPalette palette;
+    palette.transparent = input.ConsumeBool();
+    const int colours = input.ConsumeIntegralInRange<int>(1, 256);
+    for (int i = 0; i < colours; ++i) {
+        if (palette.transparent && i == 0) {
+            palette.colors.push_back(RGB::black);
+            continue;
+        }
+        palette.colors.push_back({input.ConsumeIntegral<uint8_t>(), input.ConsumeIntegral<uint8_t>(),
+                                  input.ConsumeIntegral<uint8_t>()});
+    }
+    if (palette.transparent && palette.colors.size() < 2) {
+        palette.colors.push_back({255, 255, 255});
+    }
+
+    std::vector<GIFRaster> rasters;
+    for (int f = 0; f < frames; ++f) {
+        GIFRaster raster{width, height, std::vector<uint8_t>(static_cast<size_t>(width * height * 4))};
+        // A few colours in runs, so that frames share pixels and the changed rectangles vary.
+        for (size_t p = 0; p < raster.pixels.size(); p += 4) {
+            if (p == 0 || input.ConsumeIntegralInRange<int>(0, 3) == 0) {
+                for (int c = 0; c < 4; ++c) {
+                    raster.pixels[p + static_cast<size_t>(c)] = input.ConsumeIntegral<uint8_t>();
+                }
+            } else {
+                for (int c = 0; c < 4; ++c) {
+                    raster.pixels[p + static_cast<size_t>(c)] = raster.pixels[p - 4 + static_cast<size_t>(c)];
+                }
+            }
+        }
+        rasters.push_back(std::move(raster));
+    }
+
+    GIFEncoder encoder(width, height, palette, localPalettes, dither, loop, repetitions);
+    for (size_t f = 0; f < rasters.size(); ++f) {
+        const GIFRaster* following = f + 1 < rasters.size() ? &rasters[f + 1] : nullptr;
+        encoder.frame(rasters[f], input.ConsumeIntegralInRange<int64_t>(2, 65535), following);
+    }
+    const std::vector<uint8_t> file = encoder.finish();
+
+    DecodedGif gif;
+    try {
+        gif = decodeGif(file);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "giflib refused the file: %s\n", error.what());
+        __builtin_trap();
+    }
+    if (gif.width != width || gif.height != height) {
+        fail("wrong logical screen");
+    }
+    if (gif.images.size() != rasters.size() || gif.composited.size() != rasters.size()) {
+        fail("not one image per frame");
+    }
+    // With one global table, every opaque pixel shows an entry of it; without dithering, one about as
+    // near as the nearest: the mapping caches one entry per 15-bit bucket, chosen for the first colour
+    // of the bucket it meets, so a pixel may get an entry up to twice the bucket's diagonal farther.
+    const size_t first = palette.transparent ? 1 : 0;
+    auto squared = [](const uint8_t* p, const RGB& c) {
+        const int64_t dr = p[0] - c.r, dg = p[1] - c.g, db = p[2] - c.b;
+        return dr * dr + dg * dg + db * db;
+    };
+    for (size_t f = 0; f < rasters.size(); ++f) {
+        const GIFRaster& raster = rasters[f];
+        const std::vector<uint8_t>& shown = gif.composited[f];
+        for (int64_t i = 0; i < width * height; ++i) {
+            const uint8_t* in = raster.pixels.data() + 4 * i;
+            const uint8_t* out = shown.data() + 4 * i;
+            const bool clear = palette.transparent && in[3] < 128;
+            if (clear ? out[3] != 0 : out[3] != 255) {
+                fail("a pixel is clear where the raster is opaque, or the other way round");
+            }
+            if (clear || localPalettes) {
+                continue;
+            }
+            int64_t nearest = INT64_MAX;
+            bool listed = false;
+            for (size_t c = first; c < palette.colors.size(); ++c) {
+                nearest = std::min(nearest, squared(in, palette.colors[c]));
+                listed = listed || (palette.colors[c] == RGB{out[0], out[1], out[2]});
+            }
+            if (!listed) {
+                fail("a pixel shows a colour that is not in the palette");
+            }
+            if (!dither && std::sqrt(static_cast<double>(squared(in, RGB{out[0], out[1], out[2]}))) >
+                               std::sqrt(static_cast<double>(nearest)) + 2 * 7 * std::sqrt(3.0) + 1e-9) {
+                fail("a pixel shows a colour far from its nearest palette entry");
+            }
+        }
+    }
+    return 0;
+}

@@ -273,34 +273,51 @@ private:
         // cell that holds this one, it tightens during the scan, which ends at the first entry the
         // bound rules out, since all later ones lie at least as far.
         int worst = INT32_MAX;
-        if (!fromPool) {
-            for (uint32_t i = 0; i < from.count; ++i) {
-                worst = std::min(worst, gaps(source[i]).second);
-            }
-        }
         const auto start = static_cast<uint32_t>(pool_.size());
-        for (uint32_t i = 0; i < from.count; ++i) {
-            Candidate c = source[i];
-            if (fromPool && c.floor > worst) {
-                break;
+        if (!fromPool) {
+            // Whole-palette floors are kept aside until the bound is known.
+            floors_.clear();
+            for (uint32_t i = 0; i < from.count; ++i) {
+                const auto [nearGap, farGap] = gaps(source[i]);
+                worst = std::min(worst, farGap);
+                floors_.push_back(nearGap);
             }
-            const auto [nearGap, farGap] = gaps(c);
-            worst = std::min(worst, farGap);
-            if (nearGap <= worst) {
-                c.floor = nearGap;
-                pool_.push_back(c);
+            for (uint32_t i = 0; i < from.count; ++i) {
+                if (floors_[i] <= worst) {
+                    Candidate c = source[i];
+                    c.floor = floors_[i];
+                    pool_.push_back(c);
+                }
+            }
+        } else {
+            for (uint32_t i = 0; i < from.count; ++i) {
+                Candidate c = source[i];
+                if (c.floor > worst) {
+                    break;
+                }
+                const auto [nearGap, farGap] = gaps(c);
+                worst = std::min(worst, farGap);
+                if (nearGap <= worst) {
+                    c.floor = nearGap;
+                    pool_.push_back(c);
+                }
             }
         }
-        // Insertion sort: lists are short, and the order of equal floors does not matter.
+        // The order of equal floors does not matter.
         Candidate* const list = pool_.data() + start;
         const auto count = static_cast<uint32_t>(pool_.size()) - start;
-        for (uint32_t i = 1; i < count; ++i) {
-            const Candidate c = list[i];
-            uint32_t j = i;
-            for (; j > 0 && list[j - 1].floor > c.floor; --j) {
-                list[j] = list[j - 1];
+        const auto byFloor = [](const Candidate& a, const Candidate& z) { return a.floor < z.floor; };
+        if (count > 24) {
+            std::sort(list, list + count, byFloor);
+        } else {
+            for (uint32_t i = 1; i < count; ++i) {
+                const Candidate c = list[i];
+                uint32_t j = i;
+                for (; j > 0 && byFloor(c, list[j - 1]); --j) {
+                    list[j] = list[j - 1];
+                }
+                list[j] = c;
             }
-            list[j] = c;
         }
         // Entries admitted before the bound tightened and now ruled out are dropped.
         uint32_t kept = count;
@@ -314,6 +331,7 @@ private:
     std::vector<Candidate> all_;
     std::vector<Candidate> byIndex_;
     std::vector<Candidate> pool_;
+    std::vector<int> floors_;
     std::array<Span, 64> coarse_{};
     std::array<Span, 512> fine_{};
 };

@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -224,7 +225,9 @@ void FfmpegVideoSource::State::open(const std::filesystem::path& file) {
     }
     check(avcodec_parameters_to_context(codec.get(), parameters));
     codec->pkt_timebase = stream->time_base;
-    codec->thread_count = 0;
+    // Every decoding thread keeps its own pool of full-size pictures; past four threads a 1080p clip
+    // gains little speed and costs tens of megabytes each.
+    codec->thread_count = std::min(av_cpu_count(), 4);
     codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     check(avcodec_open2(codec.get(), decoder, nullptr));
 

@@ -161,13 +161,12 @@ private:
     std::array<std::vector<Item>, 2> buffers_;
 };
 
-// Nearest palette entry by squared distance, the earliest on ties. The colour cube is cut into cells,
-// and each cell met keeps the entries that can be nearest to some colour in it: those no farther from
-// the cell than the least worst case of any entry (the largest distance from the cell to its nearest
-// entry, over the cell's colours). Every other entry is strictly farther than that one from every
-// colour of the cell, so it can neither win nor tie. Lists are made on first need, a fine cell's from
-// its coarse cell's, and ordered by distance from the cell so that a scan ends once no entry left can
-// reach the best distance found.
+// Nearest palette entry by squared distance, the earliest on ties. The colour cube is cut into cells of
+// 64 levels a side, and each cell met keeps the entries that can be nearest to some colour in it: those
+// no farther from the cell than the least worst case of any entry (the largest distance from the cell
+// to that entry, over the cell's colours). Every other entry is strictly farther than that one from
+// every colour of the cell, so it can neither win nor tie. A list is made on first need and ordered by
+// distance from the cell, so that a scan ends once no entry left can reach the best distance found.
 class Search {
 public:
     Search(const std::vector<RGB>& colors, size_t first) {
@@ -191,7 +190,10 @@ public:
             best = distance(byIndex_[static_cast<size_t>(hint)], r, g, b);
             bestIndex = hint;
         }
-        const Span list = fine(r, g, b);
+        Span& list = cells_[static_cast<size_t>((r >> kShift) << 4 | (g >> kShift) << 2 | (b >> kShift))];
+        if (list.count == 0) {
+            list = build(r, g, b);
+        }
         const Candidate* const candidates = pool_.data() + list.begin;
         for (uint32_t k = 0; k < list.count; ++k) {
             const Candidate& c = candidates[k];
@@ -219,8 +221,9 @@ private:
         uint32_t count = 0;
     };
 
-    static constexpr int kCoarseShift = 6;  // 4 × 4 × 4 cells of 64 levels
-    static constexpr int kFineShift = 5;    // 8 × 8 × 8 cells of 32 levels
+    // Cells of 2^kShift levels a side, 4 × 4 × 4 of them. Finer cells have shorter lists but cost more
+    // to make than they save on pictures of a few thousand buckets.
+    static constexpr int kShift = 6;
 
     static int distance(const Candidate& c, int r, int g, int b) noexcept {
         const int dr = r - c.r;
@@ -229,32 +232,14 @@ private:
         return dr * dr + dg * dg + db * db;
     }
 
-    Span fine(int r, int g, int b) {
-        Span& span =
-            fine_[static_cast<size_t>((r >> kFineShift) << 6 | (g >> kFineShift) << 3 | (b >> kFineShift))];
-        if (span.count == 0) {
-            Span& parent = coarse_[static_cast<size_t>((r >> kCoarseShift) << 4 | (g >> kCoarseShift) << 2 |
-                                                       (b >> kCoarseShift))];
-            if (parent.count == 0) {
-                parent = build(false, {0, static_cast<uint32_t>(all_.size())}, r, g, b, kCoarseShift);
-            }
-            span = build(true, parent, r, g, b, kFineShift);
-        }
-        return span;
-    }
-
-    // The list of the cell of 2^shift levels a side holding (r, g, b), chosen from the candidates
-    // `from` of pool_ (of all_ unless `fromPool`), which must hold every entry the cell can need.
-    Span build(bool fromPool, Span from, int r, int g, int b, int shift) {
-        const int last = (1 << shift) - 1;  // the cell spans low ... low + last in each component
-        const std::array<int, 3> low{r >> shift << shift, g >> shift << shift, b >> shift << shift};
-        // Reserved first, so that a source inside the pool stays where it is while the list is added.
-        if (pool_.capacity() - pool_.size() < from.count) {
-            pool_.reserve(std::max(2 * pool_.capacity(), pool_.size() + from.count));
-        }
-        const Candidate* const source = (fromPool ? pool_.data() : all_.data()) + from.begin;
-        // Squared distances from an entry to the nearest and the farthest colour of the cell.
-        const auto gaps = [&](const Candidate& c) {
+    // The list of the cell holding (r, g, b).
+    Span build(int r, int g, int b) {
+        constexpr int last = (1 << kShift) - 1;  // the cell spans low ... low + last in each component
+        const std::array<int, 3> low{r >> kShift << kShift, g >> kShift << kShift, b >> kShift << kShift};
+        // Squared distances from each entry to the nearest and the farthest colour of the cell.
+        floors_.clear();
+        int worst = INT32_MAX;
+        for (const Candidate& c : all_) {
             const std::array<int, 3> value{c.r, c.g, c.b};
             int nearGap = 0;
             int farGap = 0;
@@ -266,74 +251,28 @@ private:
                 nearGap += gap * gap;
                 farGap += reach * reach;
             }
-            return std::pair{nearGap, farGap};
-        };
-        // `worst` bounds the least worst case from above. Against the whole palette, which is in no
-        // useful order, it is exact before the scan; within a parent's list, ordered by distance from a
-        // cell that holds this one, it tightens during the scan, which ends at the first entry the
-        // bound rules out, since all later ones lie at least as far.
-        int worst = INT32_MAX;
+            worst = std::min(worst, farGap);
+            floors_.push_back(nearGap);
+        }
         const auto start = static_cast<uint32_t>(pool_.size());
-        if (!fromPool) {
-            // Whole-palette floors are kept aside until the bound is known.
-            floors_.clear();
-            for (uint32_t i = 0; i < from.count; ++i) {
-                const auto [nearGap, farGap] = gaps(source[i]);
-                worst = std::min(worst, farGap);
-                floors_.push_back(nearGap);
-            }
-            for (uint32_t i = 0; i < from.count; ++i) {
-                if (floors_[i] <= worst) {
-                    Candidate c = source[i];
-                    c.floor = floors_[i];
-                    pool_.push_back(c);
-                }
-            }
-        } else {
-            for (uint32_t i = 0; i < from.count; ++i) {
-                Candidate c = source[i];
-                if (c.floor > worst) {
-                    break;
-                }
-                const auto [nearGap, farGap] = gaps(c);
-                worst = std::min(worst, farGap);
-                if (nearGap <= worst) {
-                    c.floor = nearGap;
-                    pool_.push_back(c);
-                }
+        for (size_t i = 0; i < all_.size(); ++i) {
+            if (floors_[i] <= worst) {
+                Candidate c = all_[i];
+                c.floor = floors_[i];
+                pool_.push_back(c);
             }
         }
         // The order of equal floors does not matter.
-        Candidate* const list = pool_.data() + start;
-        const auto count = static_cast<uint32_t>(pool_.size()) - start;
-        const auto byFloor = [](const Candidate& a, const Candidate& z) { return a.floor < z.floor; };
-        if (count > 24) {
-            std::sort(list, list + count, byFloor);
-        } else {
-            for (uint32_t i = 1; i < count; ++i) {
-                const Candidate c = list[i];
-                uint32_t j = i;
-                for (; j > 0 && byFloor(c, list[j - 1]); --j) {
-                    list[j] = list[j - 1];
-                }
-                list[j] = c;
-            }
-        }
-        // Entries admitted before the bound tightened and now ruled out are dropped.
-        uint32_t kept = count;
-        while (kept > 1 && list[kept - 1].floor > worst) {
-            --kept;
-        }
-        pool_.resize(start + kept);
-        return {start, kept};
+        std::sort(pool_.begin() + start, pool_.end(),
+                  [](const Candidate& a, const Candidate& z) { return a.floor < z.floor; });
+        return {start, static_cast<uint32_t>(pool_.size()) - start};
     }
 
     std::vector<Candidate> all_;
     std::vector<Candidate> byIndex_;
     std::vector<Candidate> pool_;
     std::vector<int> floors_;
-    std::array<Span, 64> coarse_{};
-    std::array<Span, 512> fine_{};
+    std::array<Span, 64> cells_{};
 };
 
 // Nearest integer with halves away from zero, clamped to 0...255. Every negative value ends at 0, so

@@ -29,6 +29,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -53,6 +54,22 @@ std::filesystem::path workingDirectory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Help and the version need no display: answer them before Qt looks for one.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "--") {
+            break;
+        }
+        if (argument == "--help" || argument == "-h") {
+            std::cout << launchUsage();
+            return 0;
+        }
+        if (argument == "--version") {
+            std::cout << "orvigif " << ORVI_VERSION << '\n';
+            return 0;
+        }
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OrviGIF"));
     QApplication::setApplicationVersion(QStringLiteral(ORVI_VERSION));
@@ -64,14 +81,6 @@ int main(int argc, char** argv) {
     if (launch.error) {
         std::cerr << *launch.error << '\n';
         return 2;
-    }
-    if (launch.help) {
-        std::cout << launchUsage();
-        return 0;
-    }
-    if (launch.version) {
-        std::cout << "orvigif " << ORVI_VERSION << '\n';
-        return 0;
     }
     for (const std::string& message : launch.skipped) {
         std::cerr << message << '\n';

@@ -58,6 +58,14 @@ WorkspaceWindow::WorkspaceWindow(Workbench& workbench, EditorServices services, 
     const int bar = menuWidget() ? menuWidget()->sizeHint().height() : 0;
     resize(width, height + bar);
     restoreFrame();
+
+    saveSoon_.setSingleShot(true);
+    saveSoon_.setInterval(500);
+    connect(&saveSoon_, &QTimer::timeout, this, [this] {
+        if (isVisible()) {
+            saveFrame();
+        }
+    });
 }
 
 // The editor's views read the editor while they are taken down, so they go before it.
@@ -80,6 +88,20 @@ void WorkspaceWindow::saveFrame() {
     const std::unique_ptr<QSettings> settings = openSettings(settingsFile_);
     settings->setValue(frameKey(), saveGeometry());
     settings->sync();
+}
+
+void WorkspaceWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (shown_) {
+        saveSoon_.start();
+    }
+}
+
+void WorkspaceWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (shown_) {
+        saveSoon_.start();
+    }
 }
 
 void WorkspaceWindow::closeEvent(QCloseEvent* event) {

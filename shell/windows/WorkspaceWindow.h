@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QMainWindow>
 #include <QString>
+#include <QTimer>
 
 class MenuActions;
 class ToolView;
@@ -43,6 +44,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void restoreFrame();
@@ -51,5 +54,6 @@ private:
     WorkspaceView* view_;
     std::function<bool()> shouldClose_;
     QString settingsFile_;
+    QTimer saveSoon_;  // the frame is kept shortly after the user moves or resizes the window
     bool shown_ = false;
 };

@@ -470,6 +470,32 @@ std::vector<HostileFile> patchedClips(const std::filesystem::path& folder) {
                                      putBE16(b, p + 24, 1);
                                      putBE16(b, p + 26, 65535);
                                  })},
+        {"tkhd matrix all zeros", every("tkhd",
+                                        [&](auto& b, size_t p) {
+                                            for (size_t i = 0; i < 9; ++i) {
+                                                putBE32(b, tkhdSizeAt(b, p) - 36 + 4 * i, 0);
+                                            }
+                                        })},
+        {"tkhd matrix scaled by 2^15 and sheared", every("tkhd",
+                                                         [&](auto& b, size_t p) {
+                                                             putBE32(b, tkhdSizeAt(b, p) - 36, 0x7FFFFFFF);
+                                                             putBE32(b, tkhdSizeAt(b, p) - 32, 0x00010000);
+                                                         })},
+        {"pasp 2^31 − 1 : 1", every("pasp",
+                                    [](auto& b, size_t p) {
+                                        putBE32(b, p, 0x7FFFFFFF);
+                                        putBE32(b, p + 4, 1);
+                                    })},
+        {"pasp 1 : 2^31 − 1", every("pasp",
+                                    [](auto& b, size_t p) {
+                                        putBE32(b, p, 1);
+                                        putBE32(b, p + 4, 0x7FFFFFFF);
+                                    })},
+        {"pasp 0 : 0", every("pasp",
+                             [](auto& b, size_t p) {
+                                 putBE32(b, p, 0);
+                                 putBE32(b, p + 4, 0);
+                             })},
         {"mvhd time scale 0", every("mvhd", [&](auto& b, size_t p) { putBE32(b, timeScaleAt(b, p), 0); })},
         {"mvhd duration 2^32 − 1",
          every("mvhd", [&](auto& b, size_t p) { putBE32(b, durationAt(b, p), 0xFFFFFFFF); })},
@@ -535,7 +561,8 @@ std::vector<HostileFile> patchedClips(const std::filesystem::path& folder) {
         {"mdat box size 1 (a 64-bit size follows)",
          every("mdat", [](auto& b, size_t p) { putBE32(b, p - 8, 1); })},
     };
-    for (const char* name : {"clip-2s.mp4", "bframes.mp4", "clip-2s.mov"}) {
+    for (const char* name :
+         {"clip-2s.mp4", "bframes.mp4", "clip-2s.mov", "sar-2to1.mp4", "rotation-cw90.mp4"}) {
         const std::vector<uint8_t> clip = readBytes(fixturesFolder() / "video" / name);
         const std::string stem = std::filesystem::path(name).stem().string();
         const std::string extension = std::filesystem::path(name).extension().string();

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -155,6 +156,18 @@ TEST_F(AppWindowTest, CloseWindowRefusesTheBusyWorkspaceButClosesTheOthers) {
     app->showAbout();
     EXPECT_EQ(platform.about(), about) << "a closed window is shown again, not made anew";
     EXPECT_TRUE(about->isVisible());
+}
+
+TEST_F(AppWindowTest, ClosingTheLastVisibleWindowQuitsUnlessAJobRuns) {
+    launch();
+    // The desktop says a window was the last only while the event loop runs.
+    QTimer::singleShot(0, [this] {
+        platform.welcome()->close();
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    });
+    QCoreApplication::exec();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(beeps, 0);
 }
 
 TEST_F(AppWindowTest, MinimizeActsOnTheFrontWindowAndBeepsWhereItCannot) {

@@ -374,26 +374,33 @@ public:
         uint8_t index = index_;
         int64_t x = 0;
         while (x < width) {
-            // Two pixels at a time while neither repeats its predecessor and both hit the cache: one load,
-            // one computation of both slots. Anything else takes the single steps below, in order.
-            while (x + 2 <= width) {
-                const uint64_t pair = pairWord(p + 4 * x);
-                const auto first = static_cast<uint32_t>(pair);
-                const auto second = static_cast<uint32_t>(pair >> 32);
-                if (first == previous || second == first || (kTransparent && !opaquePair(pair))) {
+            // Four pixels at a time while the first does not repeat its predecessor (which starts a run)
+            // and all hit the cache: two loads, two computations of two slots each. Anything else takes
+            // the single steps below, in order.
+            while (x + 4 <= width) {
+                const uint64_t low = pairWord(p + 4 * x);
+                const uint64_t high = pairWord(p + 4 * x + 8);
+                if (static_cast<uint32_t>(low) == previous ||
+                    (kTransparent && !(opaquePair(low) && opaquePair(high)))) {
                     break;
                 }
-                const uint64_t slots = slotPair(pair);
-                const uint8_t a = cache_.peek(static_cast<uint32_t>(slots));
-                const uint8_t b = cache_.peek(static_cast<uint32_t>(slots >> 32));
-                if (a == BucketCache::kMaybeEmpty || b == BucketCache::kMaybeEmpty) {
+                const uint64_t lowSlots = slotPair(low);
+                const uint64_t highSlots = slotPair(high);
+                const uint8_t a = cache_.peek(static_cast<uint32_t>(lowSlots));
+                const uint8_t b = cache_.peek(static_cast<uint32_t>(lowSlots >> 32));
+                const uint8_t c = cache_.peek(static_cast<uint32_t>(highSlots));
+                const uint8_t d = cache_.peek(static_cast<uint32_t>(highSlots >> 32));
+                if ((a == BucketCache::kMaybeEmpty) | (b == BucketCache::kMaybeEmpty) |
+                    (c == BucketCache::kMaybeEmpty) | (d == BucketCache::kMaybeEmpty)) {
                     break;
                 }
                 out[x] = a;
                 out[x + 1] = b;
-                previous = second;
-                index = b;
-                x += 2;
+                out[x + 2] = c;
+                out[x + 3] = d;
+                previous = static_cast<uint32_t>(high >> 32);
+                index = d;
+                x += 4;
             }
             if (x == width) {
                 break;

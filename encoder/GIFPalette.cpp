@@ -172,48 +172,40 @@ public:
     Search(const std::vector<RGB>& colors, size_t first) {
         const size_t count = std::min<size_t>(colors.size(), 256);
         for (size_t i = first; i < count; ++i) {
-            all_.push_back({0, static_cast<int16_t>(colors[i].r), static_cast<int16_t>(colors[i].g),
-                            static_cast<int16_t>(colors[i].b), static_cast<int16_t>(i)});
+            all_.push_back({0, static_cast<uint8_t>(colors[i].r), static_cast<uint8_t>(colors[i].g),
+                            static_cast<uint8_t>(colors[i].b), static_cast<uint8_t>(i)});
         }
         byIndex_.resize(count);
         for (const Candidate& c : all_) {
-            byIndex_[static_cast<size_t>(c.index)] = c;
+            byIndex_[c.index] = c;
         }
     }
 
     // Only called with at least one entry. `hint`, a palette index of a searchable entry or -1, is a
     // guess that ends the scan sooner when it is near; it never changes the result.
     int nearest(int r, int g, int b, int hint) {
+        // Keys of squared distance × 256 + index: the least key is the earliest of the nearest entries.
         int best = INT32_MAX;
-        int bestIndex = 0;
         if (hint >= 0) {
-            best = distance(byIndex_[static_cast<size_t>(hint)], r, g, b);
-            bestIndex = hint;
+            best = key(byIndex_[static_cast<size_t>(hint)], r, g, b);
         }
         Span& list = cells_[static_cast<size_t>((r >> kShift) << 4 | (g >> kShift) << 2 | (b >> kShift))];
         if (list.count == 0) {
             list = build(r, g, b);
         }
         const Candidate* const candidates = pool_.data() + list.begin;
-        for (uint32_t k = 0; k < list.count; ++k) {
-            const Candidate& c = candidates[k];
-            if (c.floor > best) {
-                break;
-            }
-            const int d = distance(c, r, g, b);
-            if (d < best || (d == best && c.index < bestIndex)) {
-                best = d;
-                bestIndex = c.index;
-            }
+        for (uint32_t k = 0; k < list.count && candidates[k].floor <= best; ++k) {
+            best = std::min(best, key(candidates[k], r, g, b));
         }
-        return bestIndex;
+        return best & 0xFF;
     }
 
 private:
-    // An entry, with its least squared distance from the cell whose list holds it.
+    // An entry, with the least key any colour of the cell whose list holds it can have with it (its
+    // least squared distance from the cell × 256).
     struct Candidate {
         int32_t floor;
-        int16_t r, g, b, index;
+        uint8_t r, g, b, index;
     };
     // A cell's list in pool_; never empty once made.
     struct Span {
@@ -225,11 +217,11 @@ private:
     // to make than they save on pictures of a few thousand buckets.
     static constexpr int kShift = 6;
 
-    static int distance(const Candidate& c, int r, int g, int b) noexcept {
+    static int key(const Candidate& c, int r, int g, int b) noexcept {
         const int dr = r - c.r;
         const int dg = g - c.g;
         const int db = b - c.b;
-        return dr * dr + dg * dg + db * db;
+        return (dr * dr + dg * dg + db * db) << 8 | c.index;
     }
 
     // The list of the cell holding (r, g, b).
@@ -258,7 +250,7 @@ private:
         for (size_t i = 0; i < all_.size(); ++i) {
             if (floors_[i] <= worst) {
                 Candidate c = all_[i];
-                c.floor = floors_[i];
+                c.floor = floors_[i] << 8;
                 pool_.push_back(c);
             }
         }

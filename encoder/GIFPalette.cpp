@@ -267,10 +267,10 @@ private:
     std::array<Span, 64> cells_{};
 };
 
-// Nearest integer with halves away from zero, clamped to 0...255. Every negative value ends at 0, so
-// clamping first and then rounding the non-negative rest by adding one half gives the same result.
-int clampedRound(double value) noexcept {
-    return static_cast<int>(std::min(std::max(value, 0.0), 255.0) + 0.5);
+// The level nearest to `sixteenths` / 16, halves away from zero, clamped to 0...255. Every negative
+// value ends at 0, so rounding halves up instead gives the same result.
+int levelOf(int32_t sixteenths) noexcept {
+    return std::clamp((sixteenths + 8) >> 4, 0, 255);
 }
 
 // The four bytes of a pixel as one word, red in the low byte, whatever the machine's byte order.
@@ -543,11 +543,14 @@ void GIFPalette::indices(const GIFRaster& raster, const GIFRect& bounds, bool di
                     static_cast<int>(colors[i].b)};
     }
     // Two error rows of width + 2 entries, three components each. Entry x + 1 holds column x's error;
-    // the margins at 0 and width + 1 swallow what is pushed past the edges.
+    // the margins at 0 and width + 1 swallow what is pushed past the edges. Errors are kept in
+    // sixteenths of a level: every error term is a colour difference times 1, 3, 5 or 7 over 16, so
+    // integers hold the same values that floating point would, exactly, and a level is rounded from
+    // its sixteenths without conversions on the pixel-to-pixel chain.
     const auto rowLength = static_cast<size_t>(3 * (width + 2));
-    std::vector<double> errorRows(2 * rowLength, 0.0);
-    double* current = errorRows.data();
-    double* next = current + rowLength;
+    std::vector<int32_t> errorRows(2 * rowLength, 0);
+    int32_t* current = errorRows.data();
+    int32_t* next = current + rowLength;
     int hint = -1;
     for (int64_t y = 0; y < height; ++y) {
         checkCancellation();
@@ -555,19 +558,19 @@ void GIFPalette::indices(const GIFRaster& raster, const GIFRect& bounds, bool di
         uint8_t* const row = target + y * width;
         // The error pushed right is carried in registers: it is the only value a pixel needs from the one
         // just before it, and a round trip through memory would lengthen that chain.
-        double carryR = 0.0;
-        double carryG = 0.0;
-        double carryB = 0.0;
+        int32_t carryR = 0;
+        int32_t carryG = 0;
+        int32_t carryB = 0;
         for (int64_t x = 0; x < width; ++x, p += 4) {
             if (skipTransparent && p[3] < 128) {
                 row[x] = 0;
-                carryR = carryG = carryB = 0.0;
+                carryR = carryG = carryB = 0;
                 continue;
             }
-            const double* const here = current + 3 * (x + 1);
-            const int r = clampedRound(p[0] + (here[0] + carryR));
-            const int g = clampedRound(p[1] + (here[1] + carryG));
-            const int b = clampedRound(p[2] + (here[2] + carryB));
+            const int32_t* const here = current + 3 * (x + 1);
+            const int r = levelOf(16 * p[0] + here[0] + carryR);
+            const int g = levelOf(16 * p[1] + here[1] + carryG);
+            const int b = levelOf(16 * p[2] + here[2] + carryB);
             const int key =
                 bucketOf(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
             int index = cache.find(static_cast<uint32_t>(key));
@@ -579,13 +582,13 @@ void GIFPalette::indices(const GIFRaster& raster, const GIFRect& bounds, bool di
             row[x] = static_cast<uint8_t>(index);
 
             const auto& chosen = table[static_cast<size_t>(index)];
-            const double er = (r - chosen[0]) / 16.0;
-            const double eg = (g - chosen[1]) / 16.0;
-            const double eb = (b - chosen[2]) / 16.0;
+            const int32_t er = r - chosen[0];
+            const int32_t eg = g - chosen[1];
+            const int32_t eb = b - chosen[2];
             carryR = 7 * er;
             carryG = 7 * eg;
             carryB = 7 * eb;
-            double* const below = next + 3 * x;
+            int32_t* const below = next + 3 * x;
             below[0] += 3 * er;
             below[1] += 3 * eg;
             below[2] += 3 * eb;
@@ -597,6 +600,6 @@ void GIFPalette::indices(const GIFRaster& raster, const GIFRect& bounds, bool di
             below[8] += eb;
         }
         std::swap(current, next);
-        std::fill_n(next, rowLength, 0.0);
+        std::fill_n(next, rowLength, 0);
     }
 }

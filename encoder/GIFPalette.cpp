@@ -556,21 +556,32 @@ void GIFPalette::indices(const GIFRaster& raster, const GIFRect& bounds, bool di
         checkCancellation();
         const uint8_t* p = pixels + 4 * ((bounds.y + y) * stride + bounds.x);
         uint8_t* const row = target + y * width;
-        // The error pushed right is carried in registers: it is the only value a pixel needs from the one
-        // just before it, and a round trip through memory would lengthen that chain.
-        int32_t carryR = 0;
-        int32_t carryG = 0;
-        int32_t carryB = 0;
+        // Registers carry what a pixel passes on: 7e to the pixel on its right (carry), and the two
+        // entries of the next row that later pixels still add to: the one below it (5e and 1e from its
+        // left neighbours so far) and the one below right (1e). The entry below left is final once the
+        // pixel has added its 3e, so it is stored then, once, instead of read and written three times.
+        int32_t carryR = 0, carryG = 0, carryB = 0;
+        int32_t belowR = 0, belowG = 0, belowB = 0;
+        int32_t belowRightR = 0, belowRightG = 0, belowRightB = 0;
         for (int64_t x = 0; x < width; ++x, p += 4) {
+            int32_t* const belowLeft = next + 3 * x;
             if (skipTransparent && p[3] < 128) {
+                // A transparent pixel passes on nothing.
                 row[x] = 0;
+                belowLeft[0] = belowR;
+                belowLeft[1] = belowG;
+                belowLeft[2] = belowB;
+                belowR = belowRightR;
+                belowG = belowRightG;
+                belowB = belowRightB;
+                belowRightR = belowRightG = belowRightB = 0;
                 carryR = carryG = carryB = 0;
                 continue;
             }
-            const int32_t* const here = current + 3 * (x + 1);
-            const int r = levelOf(16 * p[0] + here[0] + carryR);
-            const int g = levelOf(16 * p[1] + here[1] + carryG);
-            const int b = levelOf(16 * p[2] + here[2] + carryB);
+            const int32_t* const above = current + 3 * (x + 1);
+            const int r = levelOf(16 * p[0] + above[0] + carryR);
+            const int g = levelOf(16 * p[1] + above[1] + carryG);
+            const int b = levelOf(16 * p[2] + above[2] + carryB);
             const int key =
                 bucketOf(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
             int index = cache.find(static_cast<uint32_t>(key));
@@ -580,7 +591,6 @@ void GIFPalette::indices(const GIFRaster& raster, const GIFRect& bounds, bool di
             }
             hint = index;
             row[x] = static_cast<uint8_t>(index);
-
             const auto& chosen = table[static_cast<size_t>(index)];
             const int32_t er = r - chosen[0];
             const int32_t eg = g - chosen[1];
@@ -588,18 +598,23 @@ void GIFPalette::indices(const GIFRaster& raster, const GIFRect& bounds, bool di
             carryR = 7 * er;
             carryG = 7 * eg;
             carryB = 7 * eb;
-            int32_t* const below = next + 3 * x;
-            below[0] += 3 * er;
-            below[1] += 3 * eg;
-            below[2] += 3 * eb;
-            below[3] += 5 * er;
-            below[4] += 5 * eg;
-            below[5] += 5 * eb;
-            below[6] += er;
-            below[7] += eg;
-            below[8] += eb;
+            belowLeft[0] = belowR + 3 * er;
+            belowLeft[1] = belowG + 3 * eg;
+            belowLeft[2] = belowB + 3 * eb;
+            belowR = belowRightR + 5 * er;
+            belowG = belowRightG + 5 * eg;
+            belowB = belowRightB + 5 * eb;
+            belowRightR = er;
+            belowRightG = eg;
+            belowRightB = eb;
         }
+        int32_t* const end = next + 3 * width;
+        end[0] = belowR;
+        end[1] = belowG;
+        end[2] = belowB;
+        end[3] = belowRightR;
+        end[4] = belowRightG;
+        end[5] = belowRightB;
         std::swap(current, next);
-        std::fill_n(next, rowLength, 0);
     }
 }

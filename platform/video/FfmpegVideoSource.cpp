@@ -8,6 +8,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -29,6 +30,9 @@ static_assert(noTimestamp == static_cast<int64_t>(UINT64_C(0x8000000000000000)))
 
 // Pictures are never larger than this on a side, whatever the caller's maximum or the sample aspect ratio.
 constexpr int64_t largestSide = 16384;
+// Conversion threads: swscale splits a picture into bands of rows, one per thread, with the same bytes
+// as one thread; past eight the bands are too short to pay for the hand-over.
+constexpr int largestScalerThreads = 8;
 // A key frame this many samples past the last packet read is worth a seek rather than decoding onward:
 // more than the frames a threaded decoder holds in flight, which a seek throws away.
 constexpr int seekAheadSamples = 32;
@@ -118,6 +122,29 @@ void premultiply(uint8_t* rgba, int64_t pixels) {
     }
 }
 
+// A scaler to RGBA that threads its bands of rows; nothing when swscale refuses the conversion.
+SwsContext* makeScaler(int width, int height, AVPixelFormat format, int targetWidth, int targetHeight,
+                       int flags) {
+    SwsContext* context = sws_alloc_context();
+    if (context == nullptr) {
+        return nullptr;
+    }
+    const int threads = std::clamp(av_cpu_count(), 1, largestScalerThreads);
+    const bool set = av_opt_set_int(context, "srcw", width, 0) >= 0 &&
+                     av_opt_set_int(context, "srch", height, 0) >= 0 &&
+                     av_opt_set_int(context, "src_format", format, 0) >= 0 &&
+                     av_opt_set_int(context, "dstw", targetWidth, 0) >= 0 &&
+                     av_opt_set_int(context, "dsth", targetHeight, 0) >= 0 &&
+                     av_opt_set_int(context, "dst_format", AV_PIX_FMT_RGBA, 0) >= 0 &&
+                     av_opt_set_int(context, "sws_flags", flags, 0) >= 0 &&
+                     av_opt_set_int(context, "threads", threads, 0) >= 0;
+    if (!set || sws_init_context(context, nullptr, nullptr) < 0) {
+        sws_freeContext(context);
+        return nullptr;
+    }
+    return context;
+}
+
 }  // namespace
 
 struct FfmpegVideoSource::State {
@@ -176,6 +203,7 @@ struct FfmpegVideoSource::State {
     void restart(bool fromStart);
     void invalidate();
     SharedPicture convert();
+    void scaleInto(const AVFrame* frame, uint8_t* target, int64_t width, int64_t height);
 };
 
 void FfmpegVideoSource::State::open(const std::filesystem::path& file) {
@@ -482,11 +510,10 @@ SharedPicture FfmpegVideoSource::State::convert() {
         key.range = frame->color_range == AVCOL_RANGE_JPEG || jpegFormat ? 1 : 0;
     }
     if (!scaler || !(key == scalerKey)) {
-        SwsContext* context =
-            sws_getCachedContext(scaler.release(), frame->width, frame->height, sourceFormat, key.targetWidth,
-                                 key.targetHeight, AV_PIX_FMT_RGBA, key.flags, nullptr, nullptr, nullptr);
-        scaler.reset(context);
+        scaler.reset();
         scalerKey = {};
+        scaler.reset(
+            makeScaler(key.width, key.height, sourceFormat, key.targetWidth, key.targetHeight, key.flags));
         if (!scaler) {
             fail(AVERROR(EINVAL));
         }
@@ -506,14 +533,10 @@ SharedPicture FfmpegVideoSource::State::convert() {
     if (turning) {
         turned.resize(picture->rgba.size());
     }
-    uint8_t* target[4] = {turning ? turned.data() : picture->rgba.data(), nullptr, nullptr, nullptr};
-    const int stride[4] = {static_cast<int>(scaledWidth * 4), 0, 0, 0};
-    const int rows = sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, target, stride);
-    if (rows <= 0) {
-        fail(rows < 0 ? rows : AVERROR(EINVAL));
-    }
+    uint8_t* target = turning ? turned.data() : picture->rgba.data();
+    scaleInto(frame, target, scaledWidth, scaledHeight);
     if (alpha) {
-        premultiply(target[0], scaledWidth * scaledHeight);
+        premultiply(target, scaledWidth * scaledHeight);
     }
     if (turning) {
         orientation.apply(turned.data(), scaledWidth, scaledHeight, picture->rgba.data());
@@ -524,6 +547,27 @@ SharedPicture FfmpegVideoSource::State::convert() {
     lastMaxWidth = maxWidth;
     lastMaxHeight = maxHeight;
     return picture;
+}
+
+// Converts `frame` into `target`, rows of width × 4 bytes. The target is lent to swscale as a buffer it
+// does not own, so that its threads write straight into the picture.
+void FfmpegVideoSource::State::scaleInto(const AVFrame* frame, uint8_t* target, int64_t width,
+                                         int64_t height) {
+    std::unique_ptr<AVFrame, FrameFreer> output(av_frame_alloc());
+    if (!output) {
+        fail(AVERROR(ENOMEM));
+    }
+    output->buf[0] = av_buffer_create(
+        target, static_cast<size_t>(width * height * 4), [](void*, uint8_t*) {}, nullptr, 0);
+    if (output->buf[0] == nullptr) {
+        fail(AVERROR(ENOMEM));
+    }
+    output->data[0] = target;
+    output->linesize[0] = static_cast<int>(width * 4);
+    output->width = static_cast<int>(width);
+    output->height = static_cast<int>(height);
+    output->format = AV_PIX_FMT_RGBA;
+    check(sws_scale_frame(scaler.get(), output.get(), frame));
 }
 
 FfmpegVideoSource::FfmpegVideoSource(const std::filesystem::path& file) : state_(std::make_unique<State>()) {

@@ -55,12 +55,20 @@ public:
 
     // The colours of at most `target` boxes, in list order.
     std::vector<RGB> colors(int64_t target) {
+        // The list only ever loses a box or gains two at its end, so list order is the order in which
+        // boxes were made: the list is every box made, less those split, and among boxes of equal
+        // score the first in the list is the one made first. A heap on (score, first made) picks it.
         std::vector<Box> boxes;
-        // Each box's claim to be split next: its score, or -1 when it holds a single bucket.
-        std::vector<int64_t> claims;
+        std::vector<bool> split;
+        using Claim = std::pair<int64_t, size_t>;  // score, and the box's place counted down
+        std::vector<Claim> claims;
         const auto add = [&](const Box& box) {
+            if (box.size() > 1) {
+                claims.emplace_back(box.score, SIZE_MAX - boxes.size());
+                std::push_heap(claims.begin(), claims.end());
+            }
             boxes.push_back(box);
-            claims.push_back(box.size() > 1 ? box.score : -1);
+            split.push_back(false);
         };
         if (!samples_.empty()) {
             int64_t count = 0;
@@ -69,20 +77,14 @@ public:
             }
             add(make(0, buffers_[0].size(), 0, count, -1));
         }
-        while (static_cast<int64_t>(boxes.size()) < target) {
-            // The highest claim, the earliest among equals.
-            size_t best = 0;
-            for (size_t i = 1; i < claims.size(); ++i) {
-                if (claims[i] > claims[best]) {
-                    best = i;
-                }
-            }
-            if (claims.empty() || claims[best] < 0) {
-                break;
-            }
+        int64_t listed = boxes.empty() ? 0 : 1;
+        while (listed < target && !claims.empty()) {
+            std::pop_heap(claims.begin(), claims.end());
+            const size_t best = SIZE_MAX - claims.back().second;
+            claims.pop_back();
+            split[best] = true;
+            ++listed;
             Box box = boxes[best];
-            boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(best));
-            claims.erase(claims.begin() + static_cast<std::ptrdiff_t>(best));
             // A stable sort of items already in that order would leave them as they are.
             if (box.sortedBy != box.channel) {
                 sort(box);
@@ -101,7 +103,11 @@ public:
         }
         std::vector<RGB> result;
         result.reserve(boxes.size());
-        for (const Box& box : boxes) {
+        for (size_t b = 0; b < boxes.size(); ++b) {
+            if (split[b]) {
+                continue;
+            }
+            const Box& box = boxes[b];
             ColorSample total;
             for (size_t i = box.begin; i < box.end; ++i) {
                 total.merge(samples_[buffers_[box.buffer][i].sample]);

@@ -145,20 +145,39 @@ private:
         return box;
     }
 
-    // Stable counting sort of the box's items by its channel, into the other array.
+    // Stable counting sort of the box's items by its channel, into the other array. The two halves of
+    // the range scatter side by side, each with its own next place per value (the second half's after
+    // all of the first half's), so that two items of equal value in a row do not wait on each other.
     void sort(Box& box) noexcept {
         const Item* const from = buffers_[box.buffer].data();
         Item* const to = buffers_[1 - box.buffer].data() + box.begin;
-        std::array<uint32_t, 257> start{};
         const auto c = static_cast<size_t>(box.channel);
-        for (size_t i = box.begin; i < box.end; ++i) {
-            ++start[from[i].average[c] + 1u];
+        const size_t half = box.size() / 2;
+        const Item* const low = from + box.begin;
+        const Item* const high = low + half;
+        const size_t highSize = box.size() - half;
+        std::array<uint32_t, 256> lowPlace{};
+        std::array<uint32_t, 256> highPlace{};
+        for (size_t i = 0; i < half; ++i) {
+            ++lowPlace[low[i].average[c]];
         }
-        for (size_t v = 1; v < start.size(); ++v) {
-            start[v] += start[v - 1];
+        for (size_t i = 0; i < highSize; ++i) {
+            ++highPlace[high[i].average[c]];
         }
-        for (size_t i = box.begin; i < box.end; ++i) {
-            to[start[from[i].average[c]]++] = from[i];
+        uint32_t place = 0;
+        for (size_t v = 0; v < 256; ++v) {
+            const uint32_t lowCount = lowPlace[v];
+            const uint32_t highCount = highPlace[v];
+            lowPlace[v] = place;
+            highPlace[v] = place + lowCount;
+            place += lowCount + highCount;
+        }
+        for (size_t i = 0; i < half; ++i) {
+            to[lowPlace[low[i].average[c]]++] = low[i];
+            to[highPlace[high[i].average[c]]++] = high[i];
+        }
+        if (highSize > half) {
+            to[highPlace[high[half].average[c]]] = high[half];
         }
         box.buffer = 1 - box.buffer;
     }

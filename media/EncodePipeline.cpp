@@ -9,6 +9,7 @@
 #include "encoder/GIFPalette.h"
 #include "encoder/Histogram.h"
 #include "media/GIFMedia.h"
+#include "media/RenderAhead.h"
 #include "media/Renderer.h"
 #include "shell/core/FileHelpers.h"
 #include "shell/core/ToolError.h"
@@ -31,10 +32,25 @@ GIFMedia::Encoded run(const MediaServices& services, const std::vector<GIFFrame>
                       const ProgressReporter& progress) {
     auto n = static_cast<int64_t>(frames.size());
     Renderer renderer(services, options, sample);
+    std::vector<int64_t> palettePositions = EncodePipeline::paletteFrames(n);
+    std::vector<int64_t> written = EncodePipeline::writtenFrames(n, sample);
+    auto m = static_cast<int64_t>(written.size());
+
+    // Every frame is drawn in this order, the palette's first; an export draws the next one while the
+    // current one is encoded, a sample (from small previews) draws in turn.
+    std::vector<const GIFFrame*> order;
+    order.reserve(palettePositions.size() + written.size());
+    for (int64_t p : palettePositions) {
+        order.push_back(&frames[static_cast<size_t>(p)]);
+    }
+    for (int64_t p : written) {
+        order.push_back(&frames[static_cast<size_t>(p)]);
+    }
+    RenderAhead drawn(renderer, std::move(order), !sample);
 
     Histogram combined;
-    for (int64_t p : EncodePipeline::paletteFrames(n)) {
-        combined.merge(renderer.draw(frames[static_cast<size_t>(p)]).histogram(kPaletteSampleLimit));
+    for (size_t j = 0; j < palettePositions.size(); ++j) {
+        combined.merge(drawn.next().histogram(kPaletteSampleLimit));
     }
     GIFPalette palette = GIFPalette::make(combined, colors(options.quality), transparency);
 
@@ -47,18 +63,15 @@ GIFMedia::Encoded run(const MediaServices& services, const std::vector<GIFFrame>
     }
     std::vector<int64_t> delays = GIFEncoder::delays(durations, options.speed);
 
-    // Each written frame is rendered once; with transparency the next one is rendered ahead, because
-    // the writer needs it to decide the disposal. At most two rasters are alive at a time.
-    std::vector<int64_t> written = EncodePipeline::writtenFrames(n, sample);
-    auto m = static_cast<int64_t>(written.size());
-    auto at = [&](int64_t i) -> const GIFFrame& { return frames[static_cast<size_t>(written[i])]; };
-    GIFRaster current = renderer.draw(at(0));
+    // Each written frame is drawn once; with transparency the next one is taken ahead, because the
+    // writer needs it to decide the disposal. At most two rasters are held here at a time.
+    GIFRaster current = drawn.next();
     for (int64_t i = 0; i < m; ++i) {
         std::optional<GIFRaster> following;
         if (transparency && i + 1 < m) {
-            following = renderer.draw(at(i + 1));
+            following = drawn.next();
         } else if (!transparency && i > 0) {
-            current = renderer.draw(at(i));
+            current = drawn.next();
         }
         encoder.frame(current, delays[static_cast<size_t>(written[i])], following ? &*following : nullptr);
         if (progress) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 
 #include "shell/core/FileHelpers.h"
 
@@ -57,10 +58,10 @@ uint16_t getLE16(const std::vector<uint8_t>& bytes, size_t at) {
 
 // Offsets of the payloads (after the 8-byte header) of every box of `type`, found by its four letters.
 // The fixtures are tiny and fixed, so a plain scan finds exactly the boxes.
-std::vector<size_t> boxPayloads(const std::vector<uint8_t>& bytes, const char (&type)[5]) {
+std::vector<size_t> boxPayloads(const std::vector<uint8_t>& bytes, std::string_view type) {
     std::vector<size_t> found;
     for (size_t i = 4; i + 4 <= bytes.size(); ++i) {
-        if (std::equal(type, type + 4, bytes.begin() + static_cast<std::ptrdiff_t>(i))) {
+        if (std::equal(type.begin(), type.end(), bytes.begin() + static_cast<std::ptrdiff_t>(i))) {
             found.push_back(i + 4);
         }
     }
@@ -174,6 +175,147 @@ std::optional<size_t> tiffEntry(const std::vector<uint8_t>& bytes, uint16_t tag)
         }
     }
     return std::nullopt;
+}
+
+// The bits of an H.264 NAL unit's payload, with its emulation prevention bytes taken out or put back.
+std::vector<uint8_t> unescapeNal(const std::vector<uint8_t>& nal) {
+    std::vector<uint8_t> out;
+    int zeros = 0;
+    for (uint8_t byte : nal) {
+        if (zeros >= 2 && byte == 3) {
+            zeros = 0;
+            continue;
+        }
+        out.push_back(byte);
+        zeros = byte == 0 ? zeros + 1 : 0;
+    }
+    return out;
+}
+
+std::vector<uint8_t> escapeNal(const std::vector<uint8_t>& rbsp) {
+    std::vector<uint8_t> out;
+    int zeros = 0;
+    for (uint8_t byte : rbsp) {
+        if (zeros >= 2 && byte <= 3) {
+            out.push_back(3);
+            zeros = 0;
+        }
+        out.push_back(byte);
+        zeros = byte == 0 ? zeros + 1 : 0;
+    }
+    return out;
+}
+
+class BitReader {
+public:
+    explicit BitReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+    uint32_t bit() {
+        uint32_t value = (bytes_.at(position_ >> 3) >> (7 - (position_ & 7))) & 1;
+        ++position_;
+        return value;
+    }
+    uint32_t bits(int count) {
+        uint32_t value = 0;
+        for (int i = 0; i < count; ++i) {
+            value = value << 1 | bit();
+        }
+        return value;
+    }
+    uint32_t golomb() {
+        int zeros = 0;
+        while (bit() == 0) {
+            ++zeros;
+        }
+        return (1u << zeros) - 1 + bits(zeros);
+    }
+    size_t position() const noexcept { return position_; }
+
+private:
+    const std::vector<uint8_t>& bytes_;
+    size_t position_ = 0;
+};
+
+class BitWriter {
+public:
+    void bits(uint32_t value, int count) {
+        for (int i = count - 1; i >= 0; --i) {
+            bits_.push_back((value >> i) & 1);
+        }
+    }
+    void golomb(uint32_t value) {
+        const uint64_t coded = uint64_t{value} + 1;
+        int length = 0;
+        while ((coded >> length) > 1) {
+            ++length;
+        }
+        bits(0, length);
+        bits(static_cast<uint32_t>(coded), length + 1);
+    }
+    std::vector<uint8_t> bytes() const {
+        std::vector<uint8_t> out((bits_.size() + 7) / 8, 0);
+        for (size_t i = 0; i < bits_.size(); ++i) {
+            out[i / 8] = static_cast<uint8_t>(out[i / 8] | bits_[i] << (7 - i % 8));
+        }
+        return out;
+    }
+
+private:
+    std::vector<uint32_t> bits_;
+};
+
+// The sequence parameter set `sps` (a NAL unit) with another picture size in macroblocks; the rest as it
+// was. Handles the High-profile sets the fixtures hold (no scaling matrices, picture order type 0 or 2).
+std::vector<uint8_t> resizedSps(const std::vector<uint8_t>& sps, uint32_t widthMbs, uint32_t heightMbs) {
+    const std::vector<uint8_t> rbsp = unescapeNal({sps.begin() + 1, sps.end()});
+    BitReader in(rbsp);
+    BitWriter out;
+    auto copy = [&](int count) { out.bits(in.bits(count), count); };
+    auto copyGolomb = [&] { out.golomb(in.golomb()); };
+    const uint32_t profile = in.bits(8);
+    out.bits(profile, 8);
+    copy(8);       // constraint flags
+    copy(8);       // level
+    copyGolomb();  // set id
+    if (profile == 100 || profile == 110 || profile == 122 || profile == 244) {
+        const uint32_t chroma = in.golomb();
+        out.golomb(chroma);
+        if (chroma == 3) {
+            copy(1);
+        }
+        copyGolomb();  // luma bit depth
+        copyGolomb();  // chroma bit depth
+        copy(1);       // transform bypass
+        if (in.bits(1) != 0) {
+            throw std::runtime_error("scaling matrices in the fixture's SPS");
+        }
+        out.bits(0, 1);
+    }
+    copyGolomb();  // log2 of the largest frame number
+    const uint32_t order = in.golomb();
+    out.golomb(order);
+    if (order == 0) {
+        copyGolomb();
+    } else if (order == 1) {
+        throw std::runtime_error("picture order type 1 in the fixture's SPS");
+    }
+    copyGolomb();  // reference frames
+    copy(1);       // gaps allowed
+    in.golomb();
+    in.golomb();
+    out.golomb(widthMbs - 1);
+    out.golomb(heightMbs - 1);
+    // The rest as it stands, up to and including the stop bit.
+    size_t last = rbsp.size() * 8 - 1;
+    while (((rbsp[last >> 3] >> (7 - (last & 7))) & 1) == 0) {
+        --last;
+    }
+    while (in.position() <= last) {
+        out.bits(in.bit(), 1);
+    }
+    std::vector<uint8_t> made{sps.front()};
+    const std::vector<uint8_t> escaped = escapeNal(out.bytes());
+    made.insert(made.end(), escaped.begin(), escaped.end());
+    return made;
 }
 
 }  // namespace
@@ -437,8 +579,8 @@ std::vector<HostileFile> patchedClips(const std::filesystem::path& folder) {
     auto tkhdSizeAt = [](const std::vector<uint8_t>& b, size_t payload) {
         return payload + (b.at(payload) == 1 ? 88 : 76);
     };
-    auto every = [](const char(&type)[5], std::function<void(std::vector<uint8_t>&, size_t)> patch) {
-        return [&type, patch](std::vector<uint8_t>& b) {
+    auto every = [](std::string_view type, std::function<void(std::vector<uint8_t>&, size_t)> patch) {
+        return [type, patch](std::vector<uint8_t>& b) {
             for (size_t at : boxPayloads(b, type)) {
                 patch(b, at);
             }
@@ -578,4 +720,33 @@ std::vector<HostileFile> patchedClips(const std::filesystem::path& folder) {
         }
     }
     return make.files;
+}
+
+std::vector<uint8_t> clipDeclaringMacroblocks(uint32_t widthMbs, uint32_t heightMbs) {
+    std::vector<uint8_t> bytes = readBytes(fixturesFolder() / "video/clip-2s.mp4");
+    // The sample data comes before the movie box here, so growing the boxes moves no chunk offset.
+    std::vector<size_t> avcC = boxPayloads(bytes, "avcC");
+    std::vector<size_t> mdat = boxPayloads(bytes, "mdat");
+    std::vector<size_t> moov = boxPayloads(bytes, "moov");
+    if (avcC.size() != 1 || mdat.empty() || moov.empty() || moov.front() < mdat.front()) {
+        throw std::runtime_error("unexpected layout of clip-2s.mp4");
+    }
+    const size_t at = avcC.front() + 6;  // the first set's length, then the set
+    const size_t length = static_cast<size_t>(bytes.at(at) << 8 | bytes.at(at + 1));
+    const std::vector<uint8_t> sps(bytes.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                                   bytes.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+    const std::vector<uint8_t> resized = resizedSps(sps, widthMbs, heightMbs);
+    const auto growth = static_cast<uint32_t>(resized.size() - sps.size());
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                bytes.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at + 2), resized.begin(), resized.end());
+    putBE16(bytes, at, static_cast<uint16_t>(resized.size()));
+    for (std::string_view type : {"avcC", "avc1", "stsd", "stbl", "minf", "mdia", "trak", "moov"}) {
+        const size_t header = boxPayloads(bytes, type).at(0) - 8;
+        putBE32(bytes, header,
+                (uint32_t{bytes[header]} << 24 | uint32_t{bytes[header + 1]} << 16 |
+                 uint32_t{bytes[header + 2]} << 8 | bytes[header + 3]) +
+                    growth);
+    }
+    return bytes;
 }

@@ -40,6 +40,10 @@ std::vector<HostileFile> corruptExifImages(const std::filesystem::path& folder);
 // Clips whose box headers claim absurd sizes, durations, time scales, sample counts or no timestamps.
 std::vector<HostileFile> patchedClips(const std::filesystem::path& folder);
 
+// clip-2s.mp4 with its H.264 sequence parameter set declaring widthMbs × heightMbs macroblocks (16 × 16
+// pixels each): a file of 3 KB whose every picture the decoder allocates at that size.
+std::vector<uint8_t> clipDeclaringMacroblocks(uint32_t widthMbs, uint32_t heightMbs);
+
 // A valid PNG of width × height 8-bit grey pixels (stored deflate blocks), or, with `truncatedData`, one
 // whose image data stops after its first 4 KB.
 std::vector<uint8_t> greyPng(uint32_t width, uint32_t height, bool truncatedData = false);

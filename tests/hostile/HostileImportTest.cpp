@@ -189,6 +189,22 @@ TEST_F(HostileImport, ClipHeadersThatLieEndInAMessageOrTheDecodersError) {
     }
 }
 
+// Disabled until the video decoder limits the picture size it decodes (it takes 2.3 GB and 25 s now).
+TEST_F(HostileImport, DISABLED_AClipDeclaringHugePicturesIsRefusedBeforeDecoding) {
+    // 3 KB declaring 16384 × 8180 pictures (134 million pixels, twice what a still image may have).
+    // An ordinary size made the same way still loads.
+    const std::filesystem::path huge = writeBytes(folder / "huge.mp4", clipDeclaringMacroblocks(1024, 512));
+    const std::filesystem::path plain = writeBytes(folder / "plain.mp4", clipDeclaringMacroblocks(4, 3));
+    auto real = std::make_shared<RealServices>();
+    std::optional<Outcome> outcome = loadOutcome(real, huge, corpusFps, "loading a clip of huge pictures");
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, Outcome::Kind::platformError) << outcome->frames.size() << " frames";
+    outcome = loadOutcome(real, plain, corpusFps, "loading the clip with its own size");
+    ASSERT_TRUE(outcome);
+    ASSERT_EQ(outcome->kind, Outcome::Kind::loaded) << outcome->text;
+    EXPECT_EQ(outcome->frames.front().size, (SizeF{64, 36}));
+}
+
 TEST_F(HostileImport, UnusualFileNamesAreOnlyNames) {
     const std::string longStem(251, 'n');  // with ".png", exactly the longest name a folder holds
     const std::vector<std::pair<std::string, std::string>> names{

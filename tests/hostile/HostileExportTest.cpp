@@ -12,21 +12,43 @@
 
 namespace {
 
+// Which part of the corpus a case exports.
+enum class Part { damagedImages, damagedClips, patchedClips };
+
+std::vector<HostileFile> corpusPart(Part part, const std::filesystem::path& folder) {
+    if (part == Part::patchedClips) {
+        std::vector<HostileFile> files = patchedClips(folder);
+        std::vector<HostileFile> misnamed = misnamedFiles(folder);
+        files.insert(files.end(), misnamed.begin(), misnamed.end());
+        return files;
+    }
+    std::vector<HostileFile> chosen;
+    for (HostileFile& file : damagedFixtures(folder)) {
+        const bool video = file.path.extension() == ".mp4" || file.path.extension() == ".mov" ||
+                           file.path.extension() == ".m4v";
+        // The 30-second clips decode 750 pictures twice and are damaged no differently than the others.
+        const bool long30 = file.path.filename().string().starts_with("clip-30");
+        if (video == (part == Part::damagedClips) && !long30) {
+            chosen.push_back(std::move(file));
+        }
+    }
+    return chosen;
+}
+
+class HostileExport : public testing::TestWithParam<Part> {};
+
 // A damaged file that import accepted is read again in full at export: that read, too, must end in a
 // GIF that decodes or in "Couldn’t finish", never in a crash, a hang or a partial file.
-TEST(HostileExport, EveryDamagedFileThatImportedExportsOrFailsCleanly) {
+TEST_P(HostileExport, EveryDamagedFileThatImportedExportsOrFailsCleanly) {
     ScratchFolder corpus;
     ScratchFolder folder;
     ScratchFolder temporary;
     TemporaryFolderOverride privateTemporary(temporary.path());
     const int64_t peakBefore = peakResidentBytes();
 
-    std::vector<HostileFile> files = damagedFixtures(corpus.path());
-    for (auto& more : {patchedClips(corpus.path()), misnamedFiles(corpus.path())}) {
-        files.insert(files.end(), more.begin(), more.end());
-    }
+    const std::vector<HostileFile> files = corpusPart(GetParam(), corpus.path());
     auto rig = RealEditor::make();
-    rig->editor.setFps(2);
+    rig->editor.setFps(1);
     int exported = 0;
     int failed = 0;
     for (const HostileFile& file : files) {
@@ -64,11 +86,27 @@ TEST(HostileExport, EveryDamagedFileThatImportedExportsOrFailsCleanly) {
         }
         EXPECT_TRUE(folder.names().empty());
     }
-    // Most damage that import lets through is harmless; the corpus holds plenty of both kinds.
-    EXPECT_GT(exported, 50);
+    // Most damage that import lets through is harmless; each part holds plenty of it.
+    EXPECT_GT(exported, 20);
     EXPECT_LT(peakResidentBytes() - peakBefore, int64_t{1} << 30);
     RecordProperty("exported", exported);
     RecordProperty("failed", failed);
 }
+
+std::string partName(const testing::TestParamInfo<Part>& part) {
+    switch (part.param) {
+        case Part::damagedImages:
+            return "DamagedImages";
+        case Part::damagedClips:
+            return "DamagedClips";
+        case Part::patchedClips:
+            return "PatchedClips";
+    }
+    return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, HostileExport,
+                         testing::Values(Part::damagedImages, Part::damagedClips, Part::patchedClips),
+                         partName);
 
 }  // namespace

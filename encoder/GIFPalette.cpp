@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstdint>
-#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "encoder/Cancellation.h"
 

@@ -18,7 +18,12 @@ extern "C" {
 #include <cstdarg>
 #include <cstring>
 #include <limits>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +35,8 @@ static_assert(noTimestamp == static_cast<int64_t>(UINT64_C(0x8000000000000000)))
 
 // Pictures are never larger than this on a side, whatever the caller's maximum or the sample aspect ratio.
 constexpr int64_t largestSide = 16384;
+// Decoding threads at most: a 1080p clip decodes 2.4× as fast with 16 as with 4, for 80 MB more.
+constexpr int largestDecoderThreads = 16;
 // Conversion threads: swscale splits a picture into bands of rows, one per thread, with the same bytes
 // as one thread; past eight the bands are too short to pay for the hand-over.
 constexpr int largestScalerThreads = 8;
@@ -179,6 +186,15 @@ struct FfmpegVideoSource::State {
     int64_t seekCount = 0;
     uint64_t serial = 0;  // changes with the current frame
 
+    // Frames that no request will show need not be decoded: requests are expected to go on at the step
+    // between the last two, and a packet whose frame none of them falls in is sent for the decoder to
+    // drop if nothing refers to it. Should a dropped frame turn out to be needed after all, the request
+    // is answered again without dropping, for good.
+    bool dropping = true;
+    std::optional<MediaTime> lastRequest;
+    int64_t step = 0;           // value between the last two requests of one timescale; 0 for none
+    std::set<int64_t> dropped;  // pts of the frames sent to be dropped since the last seek, after current
+
     // Conversion, reused across pictures.
     std::unique_ptr<SwsContext, ScalerFreer> scaler;
     struct ScalerKey {
@@ -202,6 +218,11 @@ struct FfmpegVideoSource::State {
     int64_t endOfLast() const;
     void restart(bool fromStart);
     void invalidate();
+    int64_t ticks(MediaTime time) const;
+    void expect(MediaTime time);
+    bool droppable(const AVPacket& sent) const;
+    bool droppedWithin(int64_t target) const;
+    void locate(int64_t target);
     SharedPicture convert();
     void scaleInto(const AVFrame* frame, uint8_t* target, int64_t width, int64_t height);
 };
@@ -253,9 +274,10 @@ void FfmpegVideoSource::State::open(const std::filesystem::path& file) {
     }
     check(avcodec_parameters_to_context(codec.get(), parameters));
     codec->pkt_timebase = stream->time_base;
-    // Every decoding thread keeps its own pool of full-size pictures; past four threads a 1080p clip
-    // gains little speed and costs tens of megabytes each.
-    codec->thread_count = std::min(av_cpu_count(), 4);
+    // One thread more than processors, as FFmpeg picks by itself: frame threads wait on their reference
+    // pictures, and the spare one keeps the processors busy meanwhile. Each keeps about 9 MB of pictures
+    // alive on a 1080p clip, hence the cap.
+    codec->thread_count = std::min(av_cpu_count() + 1, largestDecoderThreads);
     codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     check(avcodec_open2(codec.get(), decoder, nullptr));
 
@@ -315,6 +337,7 @@ void FfmpegVideoSource::State::restart(bool fromStart) {
     lastPts = noTimestamp;
     landingDts = noTimestamp;
     endCode = AVERROR_EOF;
+    dropped.clear();
     ++serial;
 }
 
@@ -431,6 +454,11 @@ bool FfmpegVideoSource::State::receive(AVFrame* frame) {
                 landingDts = packet->dts;
             }
         }
+        const bool drop = dropping && droppable(*packet);
+        if (drop) {
+            dropped.insert(packet->pts);
+        }
+        codec->skip_frame = drop ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
         rc = avcodec_send_packet(codec.get(), packet.get());
         av_packet_unref(packet.get());
         if (rc < 0) {
@@ -460,6 +488,80 @@ void FfmpegVideoSource::State::invalidate() {
     hasCurrent = hasNext = ended = false;
     atStart = false;
     ++serial;
+}
+
+// The last tick at or before `time`: pts ≤ time exactly when pts ≤ ticks(time), and time < pts likewise.
+int64_t FfmpegVideoSource::State::ticks(MediaTime time) const {
+    const AVRational base = stream->time_base;
+    const int64_t tick =
+        av_rescale_rnd(time.value, base.den, static_cast<int64_t>(time.timescale) * base.num, AV_ROUND_DOWN);
+    return tick < 0 ? std::numeric_limits<int64_t>::max() : tick;  // below 0 only by overflow
+}
+
+void FfmpegVideoSource::State::expect(MediaTime time) {
+    const bool onward =
+        lastRequest && lastRequest->timescale == time.timescale && time.value > lastRequest->value;
+    step = onward ? time.value - lastRequest->value : 0;
+    lastRequest = time;
+}
+
+// Whether no request, the current one or those expected after it, falls in the frame of `sent`, whose
+// interval is taken from the packet's own duration. Key frames are always decoded.
+bool FfmpegVideoSource::State::droppable(const AVPacket& sent) const {
+    if (step <= 0 || !lastRequest || (sent.flags & AV_PKT_FLAG_KEY) != 0 || sent.pts == noTimestamp ||
+        sent.duration <= 0) {
+        return false;
+    }
+    const int64_t begin = sent.pts;
+    const int64_t end = sent.pts + sent.duration;
+    MediaTime time = *lastRequest;
+    // A packet is read at most a few dozen frames ahead of the request, so a few steps decide.
+    for (int k = 0; k < 64; ++k, time.value += step) {
+        const int64_t tick = ticks(time);
+        if (tick >= end) {
+            return true;
+        }
+        if (tick >= begin) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Whether a dropped frame starts after the current one and at or before `target`: it, not the current
+// frame, would have been the picture.
+bool FfmpegVideoSource::State::droppedWithin(int64_t target) const {
+    const auto after = dropped.upper_bound(currentPts);
+    return after != dropped.end() && *after <= target;
+}
+
+// Positions at `target`, then makes sure no dropped frame was the one to show; if one was, or if a
+// failure may have come from dropping, positions again with every frame decoded.
+void FfmpegVideoSource::State::locate(int64_t target) {
+    for (bool again = false;; again = true) {
+        try {
+            position(target);
+        } catch (...) {
+            const bool suspect = !again && !dropped.empty();
+            // Past the end the position is still sound; after any other failure the next request seeks.
+            if (suspect || !hasCurrent || !ended) {
+                invalidate();
+            }
+            if (!suspect) {
+                throw;
+            }
+            dropping = false;
+            dropped.clear();
+            continue;
+        }
+        if (again || !droppedWithin(target)) {
+            break;
+        }
+        dropping = false;
+        dropped.clear();
+        invalidate();
+    }
+    dropped.erase(dropped.begin(), dropped.upper_bound(currentPts));
 }
 
 SharedPicture FfmpegVideoSource::State::convert() {
@@ -575,7 +677,14 @@ FfmpegVideoSource::FfmpegVideoSource(const std::filesystem::path& file) : state_
     state_->open(file);
 }
 
-FfmpegVideoSource::~FfmpegVideoSource() = default;
+FfmpegVideoSource::~FfmpegVideoSource() {
+    state_.reset();
+#ifdef __GLIBC__
+    // The decoder's threads free their pictures into arenas of their own, which glibc keeps: hand the
+    // memory back, so that the next clip's decoder (an export's, after the import's) does not stack on it.
+    malloc_trim(0);
+#endif
+}
 
 bool FfmpegVideoSource::hasVideoTrack() const {
     return state_->codec != nullptr;
@@ -606,22 +715,8 @@ SharedPicture FfmpegVideoSource::picture(MediaTime time) {
     if (time.timescale < 1 || time.value < 0) {
         fail(AVERROR(EINVAL));
     }
-    // The last tick at or before `time`: pts ≤ time exactly when pts ≤ target, and time < pts likewise.
-    const AVRational base = s.stream->time_base;
-    int64_t target =
-        av_rescale_rnd(time.value, base.den, static_cast<int64_t>(time.timescale) * base.num, AV_ROUND_DOWN);
-    if (target < 0) {  // overflow
-        target = std::numeric_limits<int64_t>::max();
-    }
-    try {
-        s.position(target);
-    } catch (...) {
-        // Past the end the position is still sound; after any other failure the next request seeks.
-        if (!s.hasCurrent || !s.ended) {
-            s.invalidate();
-        }
-        throw;
-    }
+    s.expect(time);
+    s.locate(s.ticks(time));
     return s.convert();
 }
 

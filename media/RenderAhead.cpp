@@ -1,6 +1,10 @@
 #include "media/RenderAhead.h"
 
+#include <algorithm>
+#include <deque>
+#include <future>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "encoder/Cancellation.h"
@@ -36,10 +40,39 @@ GIFRaster RenderAhead::next() {
     return raster;
 }
 
+namespace {
+
+// Still pictures decoded at once, from the frame being drawn on: a photograph's decoding is the slow
+// part of its frame, and each decoder is single-threaded. Each costs some 17 MB for a 12-megapixel JPEG
+// drawn at 1280 × 960; three take 60 of them from 6.7 to 4.4 s.
+size_t picturesAhead() {
+    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 3);
+}
+
+}  // namespace
+
 void RenderAhead::work(std::stop_token stop) {
     // The worker's own stop, requested when the caller is done, makes a draw not yet begun give up.
     CancellationScope scope(stop);
-    for (const GIFFrame* frame : order_) {
+    // Pictures being decoded for the frames at these positions of `order_`, first the next to draw.
+    std::deque<std::pair<size_t, std::future<SharedPicture>>> pictures;
+    size_t launched = 0;  // positions before this one have been considered for decoding ahead
+    const size_t window = picturesAhead();
+    for (size_t k = 0; k < order_.size(); ++k) {
+        const GIFFrame* frame = order_[k];
+        for (; launched < order_.size() && launched < k + window; ++launched) {
+            const GIFFrame* later = order_[launched];
+            if (!renderer_.decodesAhead(*later)) {
+                continue;
+            }
+            try {
+                pictures.emplace_back(launched, std::async(std::launch::async, [this, later] {
+                                          return renderer_.stillPicture(*later);
+                                      }));
+            } catch (const std::system_error&) {
+                // No thread to spare: that frame decodes its own picture when drawn.
+            }
+        }
         {
             std::unique_lock lock(mutex_);
             if (!changed_.wait(lock, stop, [this] { return !ready_.has_value(); })) {
@@ -48,7 +81,14 @@ void RenderAhead::work(std::stop_token stop) {
         }
         bool failed = false;
         try {
-            GIFRaster raster = renderer_.draw(*frame);
+            GIFRaster raster = [&] {
+                if (!pictures.empty() && pictures.front().first == k) {
+                    std::future<SharedPicture> picture = std::move(pictures.front().second);
+                    pictures.pop_front();
+                    return renderer_.draw(*frame, picture);
+                }
+                return renderer_.draw(*frame);
+            }();
             std::lock_guard lock(mutex_);
             ready_ = std::move(raster);
         } catch (...) {

@@ -51,11 +51,30 @@ Renderer::~Renderer() = default;
 
 GIFRaster Renderer::draw(const GIFFrame& frame) {
     checkCancellation();
+    RectF rect =
+        GIFMedia::placement(frame, static_cast<double>(options_.width), static_cast<double>(options_.height));
+    return compose(rect, picture(frame, rect));
+}
+
+GIFRaster Renderer::draw(const GIFFrame& frame, std::future<SharedPicture>& ahead) {
+    checkCancellation();
+    RectF rect =
+        GIFMedia::placement(frame, static_cast<double>(options_.width), static_cast<double>(options_.height));
+    return compose(rect, ahead.get());
+}
+
+bool Renderer::decodesAhead(const GIFFrame& frame) const {
+    return !sample_ && !frame.time && services_.images.concurrent();
+}
+
+SharedPicture Renderer::stillPicture(const GIFFrame& frame) const {
+    return stillPicture(frame, GIFMedia::placement(frame, static_cast<double>(options_.width),
+                                                   static_cast<double>(options_.height)));
+}
+
+GIFRaster Renderer::compose(const RectF& rect, const SharedPicture& source) {
     int64_t width = options_.width;
     int64_t height = options_.height;
-    RectF rect = GIFMedia::placement(frame, static_cast<double>(width), static_cast<double>(height));
-    SharedPicture source = picture(frame, rect);
-
     if (width < 1 || height < 1 || width > kCanvasLimit || height > kCanvasLimit) {
         throw ToolError(kNoCanvas);
     }
@@ -125,7 +144,7 @@ SharedPicture Renderer::videoPicture(const GIFFrame& frame, const RectF& rect) {
     return result;
 }
 
-SharedPicture Renderer::stillPicture(const GIFFrame& frame, const RectF& rect) {
+SharedPicture Renderer::stillPicture(const GIFFrame& frame, const RectF& rect) const {
     std::unique_ptr<ImageSource> source = services_.images.open(frame.url);
     if (!source) {
         throw unreadable(frame.url);

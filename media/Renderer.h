@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -29,10 +30,22 @@ public:
     // or "Couldn’t allocate a GIF canvas.", or the video decoder's PlatformError.
     GIFRaster draw(const GIFFrame& frame);
 
+    // The same with the frame's picture taken from `ahead` (made by stillPicture), whose failure is
+    // thrown where decoding it would have failed.
+    GIFRaster draw(const GIFFrame& frame, std::future<SharedPicture>& ahead);
+
+    // Whether `stillPicture` may decode this frame's picture ahead, on any thread and alongside other
+    // calls: a still image in a full render, with an image decoder that allows it.
+    bool decodesAhead(const GIFFrame& frame) const;
+
+    // The picture `draw` decodes for a still image. Throws ToolError "Couldn’t read NAME.".
+    SharedPicture stillPicture(const GIFFrame& frame) const;
+
 private:
+    GIFRaster compose(const RectF& rect, const SharedPicture& source);
     SharedPicture picture(const GIFFrame& frame, const RectF& rect);
     SharedPicture videoPicture(const GIFFrame& frame, const RectF& rect);
-    SharedPicture stillPicture(const GIFFrame& frame, const RectF& rect);
+    SharedPicture stillPicture(const GIFFrame& frame, const RectF& rect) const;
 
     const MediaServices& services_;
     GIFOptions options_;

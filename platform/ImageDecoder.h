@@ -36,4 +36,8 @@ public:
 
     // The opened file, or nullptr when it cannot be opened or is not an image the decoder reads.
     virtual std::unique_ptr<ImageSource> open(const std::filesystem::path& file) = 0;
+
+    // Whether `open`, and the sources it returns, may be used from several threads at once (each source
+    // by one thread at a time). An export then decodes the next pictures in parallel.
+    virtual bool concurrent() const { return false; }
 };

@@ -11,6 +11,8 @@ class StillImageDecoder final : public ImageDecoder {
 public:
     // The opened file, or nullptr when neither decoder reads it.
     std::unique_ptr<ImageSource> open(const std::filesystem::path& file) override;
+    // True: every call makes its own reader.
+    bool concurrent() const override { return true; }
 
 private:
     QtImageDecoder qt_;

@@ -1,0 +1,196 @@
+// The size estimate against the export it predicts, on 750-frame documents (a 30 s clip taken at
+// 25 fps) drawn onto 1280 × 720: a detailed clip with motion and noise, and a flat one like a screen
+// recording. The estimate's work after its 0.45 s pause is one sampled encode from the previews; the
+// editor then scales the size by frames ÷ frames written. After the run a summary sets the two times
+// side by side (target: the estimate within a tenth of the export) and the estimated size beside the
+// real one. The clips are made with ffmpeg; without it the benchmarks are skipped with a message.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/media/GeneratedClip.h"
+#include "bench/media/RealMediaServices.h"
+#include "media/GIFMedia.h"
+
+namespace {
+
+constexpr int32_t kFps = 25;
+constexpr int64_t kSeconds = 30;
+
+// A flat clip in a fresh temporary folder: a dark page, a coloured bar, a light card that slides and
+// a small moving test card, as a screen recording has.
+class FlatClip {
+public:
+    FlatClip() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvi-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("Couldn’t make a temporary folder for the benchmark clip.");
+        }
+        folder_ = pattern;
+        path_ = folder_ / "flat.mp4";
+        const std::string seconds = std::to_string(kSeconds);
+        const int status = runProgram(
+            "ffmpeg",
+            {"-v",
+             "error",
+             "-nostdin",
+             "-f",
+             "lavfi",
+             "-i",
+             "color=c=0x2b3a55:s=1280x720:r=30:d=" + seconds,
+             "-f",
+             "lavfi",
+             "-i",
+             "color=c=0xe8e4d8:s=360x220:r=30",
+             "-f",
+             "lavfi",
+             "-i",
+             "testsrc=s=320x180:r=30",
+             "-f",
+             "lavfi",
+             "-i",
+             "color=c=0xd04a3a:s=1280x48:r=30",
+             "-filter_complex",
+             "[0][3]overlay=0:0[a];[a][1]overlay=x='60+mod(t*90,800)':y=200:eval=frame:shortest=1[b];"
+             "[b][2]overlay=x=900:y=460:shortest=1,format=yuv420p",
+             "-t",
+             seconds,
+             "-c:v",
+             "libx264",
+             "-preset",
+             "veryfast",
+             "-crf",
+             "23",
+             path_.string()});
+        if (status != 0) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder_, ignored);
+            throw std::runtime_error(status < 0 ? "ffmpeg was not found; the benchmarks are skipped."
+                                                : "ffmpeg could not make the flat benchmark clip.");
+        }
+    }
+    ~FlatClip() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    FlatClip(const FlatClip&) = delete;
+    FlatClip& operator=(const FlatClip&) = delete;
+
+    const std::filesystem::path& path() const noexcept { return path_; }
+
+private:
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+};
+
+// One document and what its runs measured, for the summary.
+struct Document {
+    std::string name;
+    std::vector<GIFFrame> frames;
+    double estimateSeconds = 0;  // per sampled encode
+    double exportSeconds = 0;    // per full encode
+    int64_t estimate = 0;        // bytes, as the editor extrapolates them
+    int64_t real = 0;            // bytes of the full export
+    int64_t written = 0;         // frames the sampled encode wrote
+};
+
+GIFOptions canvas() {
+    GIFOptions options;
+    options.width = 1280;
+    options.height = 720;
+    return options;
+}
+
+void encode(benchmark::State& state, RealMediaServices& real, Document& document, bool sample) {
+    const GIFOptions options = canvas();
+    GIFMedia::Encoded encoded;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        encoded = GIFMedia::encode(real.services, document.frames, options, sample);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(encoded.data.data());
+    }
+    const auto bytes = static_cast<int64_t>(encoded.data.size());
+    const auto frames = static_cast<int64_t>(document.frames.size());
+    if (sample) {
+        document.estimateSeconds = seconds / static_cast<double>(state.iterations());
+        document.written = encoded.written;
+        // The editor's own arithmetic: bytes × frames ÷ frames written, truncated.
+        document.estimate = bytes * frames / std::max<int64_t>(encoded.written, 1);
+        state.counters["estimate_MB"] = static_cast<double>(document.estimate) / 1e6;
+    } else {
+        document.exportSeconds = seconds / static_cast<double>(state.iterations());
+        document.real = bytes;
+    }
+    state.counters["written"] = static_cast<double>(encoded.written);
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void summary(const std::vector<Document>& documents) {
+    std::printf("\nEstimate against export, 750 frames onto 1280 x 720 (target: estimate <= 0.1 x export)\n");
+    std::printf("%-9s %12s %12s %8s %6s %14s %14s %8s\n", "clip", "estimate s", "export s", "ratio", "met",
+                "estimate B", "real B", "est/real");
+    for (const Document& d : documents) {
+        if (d.exportSeconds <= 0 || d.real <= 0) {
+            continue;
+        }
+        const double ratio = d.estimateSeconds / d.exportSeconds;
+        std::printf("%-9s %12.3f %12.3f %8.3f %6s %14lld %14lld %8.3f\n", d.name.c_str(), d.estimateSeconds,
+                    d.exportSeconds, ratio, ratio <= 0.1 ? "yes" : "NO", static_cast<long long>(d.estimate),
+                    static_cast<long long>(d.real),
+                    static_cast<double>(d.estimate) / static_cast<double>(d.real));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+
+    RealMediaServices real;
+    std::unique_ptr<GeneratedClip> detailed;
+    std::unique_ptr<FlatClip> flat;
+    std::vector<Document> documents;
+    try {
+        detailed = std::make_unique<GeneratedClip>(1920, 1080, kSeconds);
+        flat = std::make_unique<FlatClip>();
+        documents.push_back({"detailed", GIFMedia::load(real.services, detailed->path(), kFps)});
+        documents.push_back({"flat", GIFMedia::load(real.services, flat->path(), kFps)});
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+        return 0;
+    }
+
+    for (Document& document : documents) {
+        const std::string size = std::to_string(document.frames.size()) + " frames onto 1280x720";
+        benchmark::RegisterBenchmark(("Estimate/" + document.name + "/" + size).c_str(),
+                                     [&](benchmark::State& state) { encode(state, real, document, true); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("Export/" + document.name + "/" + size).c_str(),
+                                     [&](benchmark::State& state) { encode(state, real, document, false); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    summary(documents);
+    return 0;
+}

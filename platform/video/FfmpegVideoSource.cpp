@@ -35,6 +35,9 @@ static_assert(noTimestamp == static_cast<int64_t>(UINT64_C(0x8000000000000000)))
 
 // Pictures are never larger than this on a side, whatever the caller's maximum or the sample aspect ratio.
 constexpr int64_t largestSide = 16384;
+// Most pixels of one decoded picture, the same cap as still images: a few bytes of parameter set can
+// otherwise declare pictures of gigabytes.
+constexpr int64_t largestPicturePixels = int64_t{64} << 20;
 // Decoding threads at most: a 1080p clip decodes 2.4× as fast with 16 as with 4, for 80 MB more.
 constexpr int largestDecoderThreads = 16;
 // Conversion threads: swscale splits a picture into bands of rows, one per thread, with the same bytes
@@ -237,7 +240,16 @@ void FfmpegVideoSource::State::open(const std::filesystem::path& file) {
     av_dict_free(&options);
     check(rc);
     format.reset(context);
-    check(avformat_find_stream_info(context, nullptr));
+    // Probing decodes a picture too, so the cap must hold there as well.
+    std::vector<AVDictionary*> probeOptions(context->nb_streams, nullptr);
+    for (AVDictionary*& streamOptions : probeOptions) {
+        av_dict_set_int(&streamOptions, "max_pixels", largestPicturePixels, 0);
+    }
+    rc = avformat_find_stream_info(context, probeOptions.data());
+    for (AVDictionary*& streamOptions : probeOptions) {
+        av_dict_free(&streamOptions);
+    }
+    check(rc);
 
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         AVStream* candidate = context->streams[i];
@@ -279,6 +291,7 @@ void FfmpegVideoSource::State::open(const std::filesystem::path& file) {
     // alive on a 1080p clip, hence the cap.
     codec->thread_count = std::min(av_cpu_count() + 1, largestDecoderThreads);
     codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    codec->max_pixels = largestPicturePixels;
     check(avcodec_open2(codec.get(), decoder, nullptr));
 
     displaySize = {static_cast<double>(parameters->width), static_cast<double>(parameters->height)};

@@ -189,8 +189,7 @@ TEST_F(HostileImport, ClipHeadersThatLieEndInAMessageOrTheDecodersError) {
     }
 }
 
-// Disabled until the video decoder limits the picture size it decodes (it takes 2.3 GB and 25 s now).
-TEST_F(HostileImport, DISABLED_AClipDeclaringHugePicturesIsRefusedBeforeDecoding) {
+TEST_F(HostileImport, AClipDeclaringHugePicturesIsRefusedBeforeDecoding) {
     // 3 KB declaring 16384 × 8180 pictures (134 million pixels, twice what a still image may have).
     // An ordinary size made the same way still loads.
     const std::filesystem::path huge = writeBytes(folder / "huge.mp4", clipDeclaringMacroblocks(1024, 512));

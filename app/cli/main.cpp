@@ -15,6 +15,7 @@
 #include "shell/core/Workbench.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include <clocale>
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
     }
 
     QCoreApplication application(argc, argv);
+    // A damaged picture is reported as unreadable; the decoders' own complaints are not for the user.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
     // Qt adopts the user's locale; numbers we print and parse stay in the C form.
     std::setlocale(LC_NUMERIC, "C");
 

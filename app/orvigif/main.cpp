@@ -19,6 +19,7 @@
 #include "shell/windows/SingleInstance.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QFile>
 #include <QIcon>
 #include <QStringList>
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
     }
 
     QApplication application(argc, argv);
+    // A damaged picture is reported as unreadable; the decoders' own complaints are not for the user.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
     QApplication::setApplicationName(QStringLiteral("OrviGIF"));
     QApplication::setApplicationVersion(QStringLiteral(ORVI_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("orvigif"));

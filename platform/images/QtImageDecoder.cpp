@@ -8,8 +8,12 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdarg>
+#include <mutex>
 
 namespace {
 
@@ -18,6 +22,27 @@ constexpr int kAllocationLimitMB = static_cast<int>(kMaxDecodePixels * 8 / (1024
 
 // A JPEG within the pixel limits is far smaller than this; it is read whole to check its end.
 constexpr qint64 kMaxJpegBytes = qint64{256} * 1024 * 1024;
+
+// Qt's TIFF plugin leaves libtiff's default handlers in place, which print every complaint about a
+// damaged file to the terminal; a damaged file is reported as unreadable instead. The library is the
+// one the plugin loads, so silencing it here silences it there.
+void silenceTiffLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* library = dlopen("libtiff.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            return;
+        }
+        // libtiff's own types: TIFFErrorHandler TIFFSet…Handler(TIFFErrorHandler).
+        using Handler = void (*)(const char*, const char*, va_list);
+        using Setter = Handler (*)(Handler);
+        for (const char* name : {"TIFFSetErrorHandler", "TIFFSetWarningHandler"}) {
+            if (auto set = reinterpret_cast<Setter>(dlsym(library, name))) {
+                set(nullptr);
+            }
+        }
+    });
+}
 
 bool isJpeg(const QByteArray& format) {
     return format == "jpeg" || format == "jpg";
@@ -135,6 +160,7 @@ private:
 }  // namespace
 
 std::unique_ptr<ImageSource> QtImageDecoder::open(const std::filesystem::path& file) {
+    silenceTiffLibrary();
     QString path = QFile::decodeName(QByteArray::fromStdString(file.native()));
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);

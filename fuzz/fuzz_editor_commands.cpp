@@ -53,16 +53,10 @@ double anyNumber(FuzzedDataProvider& input) {
     return input.ConsumeFloatingPointInRange<double>(-10000, 10000);
 }
 
-struct Editor {
+struct Editor : FakeDesktop {
     mediafakes::FakeServices media;
-    ManualDispatcher dispatcher;
-    ManualTimers timers;
-    ManualBackground background;
-    FakePanels panels;
-    FakeClipboard clipboard;
-    FakeFileManager fileManager;
     Workbench workbench{dispatcher, background, panels};
-    EditorServices services{media.services, dispatcher, timers, background, panels, clipboard, fileManager};
+    EditorServices services = editorServices(media.services);
     ToolView editor{workbench, services};
     std::vector<std::filesystem::path> files;
 

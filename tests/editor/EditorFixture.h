@@ -16,17 +16,11 @@
 
 // An editor over fake media, a manual clock, manual threads and fake desktop services. Nothing runs
 // until the test says so.
-class EditorTest : public testing::Test {
+class EditorTest : public testing::Test, protected FakeDesktop {
 protected:
     mediafakes::FakeServices media;
-    ManualDispatcher dispatcher;
-    ManualTimers timers;
-    ManualBackground background;
-    FakePanels panels;
-    FakeClipboard clipboard;
-    FakeFileManager fileManager;
     Workbench workbench{dispatcher, background, panels};
-    EditorServices services{media.services, dispatcher, timers, background, panels, clipboard, fileManager};
+    EditorServices services = editorServices(media.services);
     ToolView editor{workbench, services};
 
     // A still image the fake decoder knows, `width` × `height` pixels, named `name` under /in.

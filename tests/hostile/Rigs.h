@@ -19,16 +19,10 @@
 
 // The editor over the program's real decoders, canvas and file helpers, with manual threads and fake
 // desktop services. Held by a shared pointer so that a job abandoned by the watchdog keeps it alive.
-struct RealEditor {
+struct RealEditor : FakeDesktop {
     RealServices real;
-    ManualDispatcher dispatcher;
-    ManualTimers timers;
-    ManualBackground background;
-    FakePanels panels;
-    FakeClipboard clipboard;
-    FakeFileManager fileManager;
     Workbench workbench{dispatcher, background, panels};
-    EditorServices services{real.services, dispatcher, timers, background, panels, clipboard, fileManager};
+    EditorServices services = editorServices(real.services);
     ToolView editor{workbench, services};
 
     static std::shared_ptr<RealEditor> make() { return std::make_shared<RealEditor>(); }

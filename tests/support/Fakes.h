@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/EditorServices.h"
 #include "platform/Background.h"
 #include "platform/Desktop.h"
 #include "platform/Dispatcher.h"
@@ -165,4 +166,20 @@ class FakeFileManager final : public FileManager {
 public:
     std::vector<std::filesystem::path> revealed;
     void reveal(const std::filesystem::path& file) override { revealed.push_back(file); }
+};
+
+// Every fake service that touches time, threads and the desktop, for fixtures that build an editor or
+// the windows; derive from it to use the members by name.
+struct FakeDesktop {
+    ManualDispatcher dispatcher;
+    ManualTimers timers;
+    ManualBackground background;
+    FakePanels panels;
+    FakeClipboard clipboard;
+    FakeFileManager fileManager;
+
+    // The editor's services over these fakes and `media`.
+    EditorServices editorServices(const MediaServices& media) {
+        return {media, dispatcher, timers, background, panels, clipboard, fileManager};
+    }
 };

@@ -19,17 +19,10 @@ using Paths = std::vector<path>;
 
 namespace {
 
-class AppDelegateTest : public testing::Test {
+class AppDelegateTest : public testing::Test, protected FakeDesktop {
 protected:
     mediafakes::FakeServices media;
-    ManualDispatcher dispatcher;
-    ManualTimers timers;
-    ManualBackground background;
-    FakePanels panels;
-    FakeClipboard clipboard;
-    FakeFileManager fileManager;
-    FakePlatform platform{
-        EditorServices{media.services, dispatcher, timers, background, panels, clipboard, fileManager}};
+    FakePlatform platform{editorServices(media.services)};
     std::shared_ptr<AppDelegate> app = AppDelegate::make(platform, dispatcher, background, panels, "1.1.0");
 
     // A still image the fake decoder knows, under /in.
@@ -147,8 +140,7 @@ TEST_F(AppDelegateTest, ReopenFollowsVisibleWindowsThenTheWorkspaceThenTheWelcom
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakePlatform fresh{
-            EditorServices{media.services, dispatcher, timers, background, panels, clipboard, fileManager}};
+        FakePlatform fresh{editorServices(media.services)};
         auto delegate = AppDelegate::make(fresh, dispatcher, background, panels, std::nullopt);
         delegate->willFinishLaunching();
         delegate->didFinishLaunching();

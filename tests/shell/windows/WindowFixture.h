@@ -20,16 +20,10 @@
 
 // The real windows over fake media, manual threads and fake desktop services, with the alert sound and
 // the end of the event loop counted instead of made. Nothing runs in the background until settle().
-class WindowTest : public testing::Test {
+class WindowTest : public testing::Test, protected FakeDesktop {
 protected:
     mediafakes::FakeServices media;
-    ManualDispatcher dispatcher;
-    ManualTimers timers;
-    ManualBackground background;
-    FakePanels panels;
-    FakeClipboard clipboard;
-    FakeFileManager fileManager;
-    EditorServices services{media.services, dispatcher, timers, background, panels, clipboard, fileManager};
+    EditorServices services = editorServices(media.services);
     QTemporaryDir scratch;
     QString settingsFile = scratch.filePath(QStringLiteral("settings.ini"));
 

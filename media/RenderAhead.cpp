@@ -44,9 +44,10 @@ namespace {
 
 // Still pictures decoded at once, from the frame being drawn on: a photograph's decoding is the slow
 // part of its frame, and each decoder is single-threaded. Each costs some 17 MB for a 12-megapixel JPEG
-// drawn at 1280 × 960; three take 60 of them from 6.7 to 4.4 s.
+// drawn at 1280 × 960; two take 60 of them from 6.8 to 5.7 s, three to 4.9 s but past the memory of
+// ffmpeg's own export of them.
 size_t picturesAhead() {
-    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 3);
+    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 2);
 }
 
 }  // namespace

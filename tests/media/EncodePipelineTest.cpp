@@ -311,12 +311,15 @@ TEST_F(EncodePipelineTest, CancellationEndsTheCallWithoutAFile) {
         int stopAtCanvas;  // request stop while this canvas (1-based) is drawn, 0 for never
         std::string stopAtProgress;
         size_t reports;
+        // An export draws the next frame while the current one is mapped, so a stop made while frame 5
+        // is drawn may reach the writer while it still maps frame 4.
+        size_t fewestReports;
     };
     // 20 frames: canvases 1...7 make the palette, then canvas 7 + k renders written frame k.
     const std::vector<Case> cases{
-        {"during the palette", 2, "", 0},
-        {"while frame 5 is mapped", 7 + 5, "", 4},
-        {"before frame 5 is drawn", 0, "Frame 4 of 20", 4},
+        {"during the palette", 2, "", 0, 0},
+        {"while frame 5 is drawn", 7 + 5, "", 4, 3},
+        {"before frame 5 is drawn", 0, "Frame 4 of 20", 4, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,7 +341,8 @@ TEST_F(EncodePipelineTest, CancellationEndsTheCallWithoutAFile) {
         std::optional<GIFMedia::Encoded> result;
         EXPECT_THROW(result = encode(document(20), false), TaskCancelled);
         EXPECT_FALSE(result);
-        EXPECT_EQ(reports.size(), c.reports);
+        EXPECT_LE(reports.size(), c.reports);
+        EXPECT_GE(reports.size(), c.fewestReports);
     }
 }
 

@@ -3,7 +3,7 @@
 #include "editor/ToolView.h"
 #include "editor/views/CanvasView.h"
 #include "editor/views/FilmstripView.h"
-#include "editor/views/InspectorView.h"
+#include "editor/views/SettingsView.h"
 #include "editor/views/PlaybackBar.h"
 #include "editor/views/ScrollIndicators.h"
 #include "shell/core/Workbench.h"
@@ -31,7 +31,7 @@ EditorView::EditorView(ToolView& tool, QWidget* parent) : QWidget(parent), tool_
     columns->addLayout(centre, 1);
 
     // The inspector scrolls by itself, with visible indicators in the filmstrip's look.
-    inspector_ = new InspectorView(tool_, this);
+    inspector_ = new SettingsView(tool_, this);
     inspector_->setFixedWidth(inspectorWidth);
     styleScrollIndicators(*inspector_);
     columns->addWidget(inspector_);

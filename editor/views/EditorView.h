@@ -6,7 +6,7 @@
 
 class CanvasView;
 class FilmstripView;
-class InspectorView;
+class SettingsView;
 class PlaybackBar;
 class ToolView;
 
@@ -29,7 +29,7 @@ public:
     FilmstripView* filmstrip() const noexcept { return filmstrip_; }
     CanvasView* canvas() const noexcept { return canvas_; }
     PlaybackBar* playbackBar() const noexcept { return playbackBar_; }
-    InspectorView* inspector() const noexcept { return inspector_; }
+    SettingsView* inspector() const noexcept { return inspector_; }
 
 protected:
     // Coming on screen makes the editor the Workbench's open handler and starts the size estimate;
@@ -44,6 +44,6 @@ private:
     FilmstripView* filmstrip_;
     CanvasView* canvas_;
     PlaybackBar* playbackBar_;
-    InspectorView* inspector_;
+    SettingsView* inspector_;
     Subscription busySubscription_;
 };

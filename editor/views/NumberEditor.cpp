@@ -1,6 +1,6 @@
 #include "editor/views/NumberEditor.h"
 
-#include "editor/views/InspectorStyle.h"
+#include "editor/views/SettingsStyle.h"
 
 #include <QFocusEvent>
 #include <QLabel>

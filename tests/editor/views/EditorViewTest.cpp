@@ -10,7 +10,7 @@
 #include "editor/views/EditorView.h"
 #include "editor/views/FilmstripList.h"
 #include "editor/views/FilmstripView.h"
-#include "editor/views/InspectorView.h"
+#include "editor/views/SettingsView.h"
 #include "editor/views/PlaybackBar.h"
 #include "tests/editor/views/ViewFixture.h"
 

@@ -5,7 +5,7 @@
 #include "editor/EditorServices.h"
 #include "editor/ToolView.h"
 #include "editor/views/EditorView.h"
-#include "editor/views/InspectorView.h"
+#include "editor/views/SettingsView.h"
 #include "platform/drawing/QtDrawing.h"
 #include "platform/images/StillImageDecoder.h"
 #include "platform/video/FfmpegVideoDecoder.h"

@@ -1,4 +1,4 @@
-#include "editor/views/InspectorDragChip.h"
+#include "editor/views/SettingsDragChip.h"
 
 #include "shell/views/OrviStyle.h"
 
@@ -8,7 +8,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-InspectorDragChip::InspectorDragChip(Source source, QWidget* parent)
+SettingsDragChip::SettingsDragChip(Source source, QWidget* parent)
     : QLabel(QStringLiteral("Drag GIF out"), parent), source_(std::move(source)) {
     QFont font = OrviStyle::font(OrviStyle::TextStyle::caption);
     font.setWeight(QFont::DemiBold);
@@ -24,7 +24,7 @@ InspectorDragChip::InspectorDragChip(Source source, QWidget* parent)
     setCursor(Qt::OpenHandCursor);
 }
 
-QMimeData* InspectorDragChip::mimeData(const std::filesystem::path& file) {
+QMimeData* SettingsDragChip::mimeData(const std::filesystem::path& file) {
     auto* data = new QMimeData;
     // Built from the name's bytes, percent-encoded, so that a name that is not UTF-8 still reaches the
     // receiver exactly; for any other name this is the URL fromLocalFile would make.
@@ -33,14 +33,14 @@ QMimeData* InspectorDragChip::mimeData(const std::filesystem::path& file) {
     return data;
 }
 
-void InspectorDragChip::mousePressEvent(QMouseEvent* event) {
+void SettingsDragChip::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         pressed_ = event->position().toPoint();
     }
     QLabel::mousePressEvent(event);
 }
 
-void InspectorDragChip::mouseMoveEvent(QMouseEvent* event) {
+void SettingsDragChip::mouseMoveEvent(QMouseEvent* event) {
     if (!pressed_ || !(event->buttons() & Qt::LeftButton) ||
         (event->position().toPoint() - *pressed_).manhattanLength() < QApplication::startDragDistance()) {
         QLabel::mouseMoveEvent(event);

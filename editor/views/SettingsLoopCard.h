@@ -1,15 +1,15 @@
 #pragma once
 
-#include "editor/views/InspectorCard.h"
+#include "editor/views/SettingsCard.h"
 
 class NumberEditor;
 class QComboBox;
 class QSpinBox;
 
 // "Loop": how often the animation plays, and for fixed repeats how many.
-class InspectorLoopCard final : public InspectorCard {
+class SettingsLoopCard final : public SettingsCard {
 public:
-    explicit InspectorLoopCard(ToolView& tool, QWidget* parent = nullptr);
+    explicit SettingsLoopCard(ToolView& tool, QWidget* parent = nullptr);
 
     void refresh() override;
 

@@ -1,8 +1,8 @@
-#include "editor/views/InspectorExportCard.h"
+#include "editor/views/SettingsExportCard.h"
 
 #include "editor/Presets.h"
-#include "editor/views/InspectorDragChip.h"
-#include "editor/views/InspectorStyle.h"
+#include "editor/views/SettingsDragChip.h"
+#include "editor/views/SettingsStyle.h"
 #include "shell/views/OrviButton.h"
 #include "shell/views/OrviStyle.h"
 
@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <iterator>
 
-InspectorExportCard::InspectorExportCard(ToolView& tool, QWidget* parent)
-    : InspectorCard(tool, QStringLiteral("Export"), parent) {
+SettingsExportCard::SettingsExportCard(ToolView& tool, QWidget* parent)
+    : SettingsCard(tool, QStringLiteral("Export"), parent) {
     QStringList presets;
     for (const ExportPreset& preset : exportPresets) {
         presets << QString::fromUtf8(preset.name);
@@ -58,7 +58,7 @@ InspectorExportCard::InspectorExportCard(ToolView& tool, QWidget* parent)
     fileName_->setWordWrap(false);
     // One line that never widens the column; a long name is cut at the edge.
     fileName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    chip_ = new InspectorDragChip([this] { return this->tool().output(); }, dragGroup_);
+    chip_ = new SettingsDragChip([this] { return this->tool().output(); }, dragGroup_);
     drag->addWidget(fileName_);
     drag->addWidget(chip_, 0, Qt::AlignLeft);
     addRow(dragGroup_);
@@ -66,7 +66,7 @@ InspectorExportCard::InspectorExportCard(ToolView& tool, QWidget* parent)
     refresh();
 }
 
-void InspectorExportCard::refresh() {
+void SettingsExportCard::refresh() {
     const ToolView& t = tool();
     const GIFOptions& options = t.options();
     const auto quality = std::find(allGIFQualities.begin(), allGIFQualities.end(), options.quality);
@@ -83,7 +83,7 @@ void InspectorExportCard::refresh() {
     dragGroup_->setVisible(output.has_value());
 }
 
-void InspectorExportCard::showEstimate(const ToolView::EstimateDisplay& display) {
+void SettingsExportCard::showEstimate(const ToolView::EstimateDisplay& display) {
     estimate_->setVisible(!display.text.empty());
     warning_->setVisible(display.warning);
     if (display.text.empty()) {

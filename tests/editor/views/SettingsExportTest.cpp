@@ -1,7 +1,7 @@
 // The "Export" card: presets, quality, dithering, the size estimate, saving, copying and dragging out.
-#include "tests/editor/views/InspectorFixture.h"
+#include "tests/editor/views/SettingsFixture.h"
 
-#include "editor/views/InspectorDragChip.h"
+#include "editor/views/SettingsDragChip.h"
 #include "shell/views/OrviButton.h"
 #include "shell/views/OrviStyle.h"
 #include "tests/shell/core/ScratchFolder.h"
@@ -17,9 +17,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using InspectorExport = InspectorTest;
+using SettingsExport = SettingsTest;
 
-TEST_F(InspectorExport, PresetsSetWidthSpeedAndQualityOnly) {
+TEST_F(SettingsExport, PresetsSetWidthSpeedAndQualityOnly) {
     struct Case {
         QString preset;
         int64_t width;
@@ -54,7 +54,7 @@ TEST_F(InspectorExport, PresetsSetWidthSpeedAndQualityOnly) {
     }
 }
 
-TEST_F(InspectorExport, QualityAndDitherWriteTheOptions) {
+TEST_F(SettingsExport, QualityAndDitherWriteTheOptions) {
     pick(exporting().quality(), "High");
     EXPECT_EQ(editor.options().quality, GIFQuality::high);
     QTest::mouseClick(exporting().dither(), Qt::LeftButton);
@@ -63,7 +63,7 @@ TEST_F(InspectorExport, QualityAndDitherWriteTheOptions) {
     EXPECT_FALSE(exporting().dither()->isChecked());
 }
 
-TEST_F(InspectorExport, TheEstimateLineWaitsThenShowsTheSize) {
+TEST_F(SettingsExport, TheEstimateLineWaitsThenShowsTheSize) {
     editor.restartEstimate();
     frames({"A", "B"});
     EXPECT_EQ(exporting().estimate()->text(), "Estimating size…");
@@ -83,7 +83,7 @@ TEST_F(InspectorExport, TheEstimateLineWaitsThenShowsTheSize) {
     editor.cancelEstimate();
 }
 
-TEST_F(InspectorExport, AnEstimateAboveFifteenMegabytesIsShownOrangeWithAWarning) {
+TEST_F(SettingsExport, AnEstimateAboveFifteenMegabytesIsShownOrangeWithAWarning) {
     exporting().showEstimate(ToolView::estimateDisplay(15'000'000, true));
     EXPECT_EQ(exporting().estimate()->text(), "About 15 MB");
     EXPECT_EQ(exporting().estimate()->palette().color(QPalette::WindowText), OrviStyle::muted());
@@ -107,7 +107,7 @@ TEST_F(InspectorExport, AnEstimateAboveFifteenMegabytesIsShownOrangeWithAWarning
     EXPECT_TRUE(exporting().warning()->isHidden());
 }
 
-TEST_F(InspectorExport, SavingOffersTheFileToDragOutUntilTheNextEdit) {
+TEST_F(SettingsExport, SavingOffersTheFileToDragOutUntilTheNextEdit) {
     frames({"A", "B"});
     ScratchFolder folder;
     panels.save = folder / "Animation.gif";
@@ -118,7 +118,7 @@ TEST_F(InspectorExport, SavingOffersTheFileToDragOutUntilTheNextEdit) {
     EXPECT_FALSE(exporting().dragGroup()->isHidden());
     EXPECT_EQ(exporting().fileName()->text(), "Animation.gif");
 
-    const std::unique_ptr<QMimeData> data(InspectorDragChip::mimeData(*editor.output()));
+    const std::unique_ptr<QMimeData> data(SettingsDragChip::mimeData(*editor.output()));
     EXPECT_EQ(data->urls(),
               QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString((folder / "Animation.gif").string()))});
     EXPECT_EQ(data->formats(), QStringList{"text/uri-list"});
@@ -128,7 +128,7 @@ TEST_F(InspectorExport, SavingOffersTheFileToDragOutUntilTheNextEdit) {
     EXPECT_TRUE(exporting().dragGroup()->isHidden());
 }
 
-TEST_F(InspectorExport, CopyingPutsTheGIFOnTheClipboardAndOffersItToo) {
+TEST_F(SettingsExport, CopyingPutsTheGIFOnTheClipboardAndOffersItToo) {
     frames({"A"});
     ScratchFolder folder;
     TemporaryFolderOverride temporary(folder.path());
@@ -141,13 +141,13 @@ TEST_F(InspectorExport, CopyingPutsTheGIFOnTheClipboardAndOffersItToo) {
     EXPECT_EQ(exporting().fileName()->text().toStdString(), editor.output()->filename().string());
 }
 
-TEST_F(InspectorExport, FileNamesThatAreNotUTF8SurviveTheDrag) {
+TEST_F(SettingsExport, FileNamesThatAreNotUTF8SurviveTheDrag) {
     const std::filesystem::path odd = "/tmp/caf\xe9.gif";  // a Latin-1 byte in a file name
-    const std::unique_ptr<QMimeData> data(InspectorDragChip::mimeData(odd));
+    const std::unique_ptr<QMimeData> data(SettingsDragChip::mimeData(odd));
     ASSERT_EQ(data->urls().size(), 1);
     EXPECT_EQ(data->data("text/uri-list").trimmed(), "file:///tmp/caf%E9.gif");
 
-    const std::unique_ptr<QMimeData> plain(InspectorDragChip::mimeData("/tmp/a b/café.gif"));
+    const std::unique_ptr<QMimeData> plain(SettingsDragChip::mimeData("/tmp/a b/café.gif"));
     EXPECT_EQ(plain->urls(), QList<QUrl>{QUrl::fromLocalFile("/tmp/a b/café.gif")});
 }
 

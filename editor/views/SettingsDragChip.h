@@ -11,12 +11,12 @@ class QMimeData;
 
 // The "Drag GIF out" chip: dragging it hands the last exported file to another program as a file URL
 // (text/uri-list), which file managers, browsers and chat programs accept.
-class InspectorDragChip final : public QLabel {
+class SettingsDragChip final : public QLabel {
 public:
     using Source = std::function<std::optional<std::filesystem::path>()>;
 
     // `source` names the file to offer when a drag starts; nothing starts while it names none.
-    explicit InspectorDragChip(Source source, QWidget* parent = nullptr);
+    explicit SettingsDragChip(Source source, QWidget* parent = nullptr);
 
     // What a drag of `file` carries: its URL and nothing else. The caller owns the result.
     static QMimeData* mimeData(const std::filesystem::path& file);

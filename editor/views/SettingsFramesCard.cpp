@@ -1,4 +1,4 @@
-#include "editor/views/InspectorFramesCard.h"
+#include "editor/views/SettingsFramesCard.h"
 
 #include "editor/Presets.h"
 #include "editor/ToolView.h"
@@ -33,8 +33,8 @@ void refreshFrameField(const ToolView& tool, std::string_view label, NumberEdito
     editor->setValue(value, !value && tool.hasSelection());
 }
 
-InspectorFramesCard::InspectorFramesCard(ToolView& tool, QWidget* parent)
-    : InspectorCard(tool, QStringLiteral("Selected frames"), parent) {
+SettingsFramesCard::SettingsFramesCard(ToolView& tool, QWidget* parent)
+    : SettingsCard(tool, QStringLiteral("Selected frames"), parent) {
     QStringList fits{QStringLiteral("Mixed")};
     for (GIFFit fit : allGIFFits) {
         fits << QString::fromUtf8(label(fit));
@@ -65,7 +65,7 @@ InspectorFramesCard::InspectorFramesCard(ToolView& tool, QWidget* parent)
     refresh();
 }
 
-void InspectorFramesCard::refresh() {
+void SettingsFramesCard::refresh() {
     const ToolView& t = tool();
     setEnabled(t.hasSelection());
     const std::optional<GIFFit> fit = t.matching(&GIFFrame::fit);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "editor/ToolView.h"
-#include "editor/views/InspectorCard.h"
+#include "editor/views/SettingsCard.h"
 
-class InspectorDragChip;
+class SettingsDragChip;
 class OrviButton;
 class QCheckBox;
 class QComboBox;
@@ -12,9 +12,9 @@ class QPushButton;
 
 // "Export": presets, quality, dithering, the size estimate, "Save As…" and "Copy GIF", and after an
 // export the file to drag out.
-class InspectorExportCard final : public InspectorCard {
+class SettingsExportCard final : public SettingsCard {
 public:
-    explicit InspectorExportCard(ToolView& tool, QWidget* parent = nullptr);
+    explicit SettingsExportCard(ToolView& tool, QWidget* parent = nullptr);
 
     void refresh() override;
 
@@ -32,7 +32,7 @@ public:
     // Shown only while there is an output: its file name, and the chip to drag it out.
     QWidget* dragGroup() const noexcept { return dragGroup_; }
     QLabel* fileName() const noexcept { return fileName_; }
-    InspectorDragChip* chip() const noexcept { return chip_; }
+    SettingsDragChip* chip() const noexcept { return chip_; }
 
 private:
     QPushButton* presets_;
@@ -44,5 +44,5 @@ private:
     OrviButton* copy_;
     QWidget* dragGroup_;
     QLabel* fileName_;
-    InspectorDragChip* chip_;
+    SettingsDragChip* chip_;
 };

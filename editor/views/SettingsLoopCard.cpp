@@ -1,4 +1,4 @@
-#include "editor/views/InspectorLoopCard.h"
+#include "editor/views/SettingsLoopCard.h"
 
 #include "editor/Presets.h"
 #include "editor/ToolView.h"
@@ -28,8 +28,8 @@ constexpr std::array<PlaybackEntry, 3> playbackEntries{{
 
 }  // namespace
 
-InspectorLoopCard::InspectorLoopCard(ToolView& tool, QWidget* parent)
-    : InspectorCard(tool, QStringLiteral("Loop"), parent) {
+SettingsLoopCard::SettingsLoopCard(ToolView& tool, QWidget* parent)
+    : SettingsCard(tool, QStringLiteral("Loop"), parent) {
     QStringList entries;
     for (const PlaybackEntry& entry : playbackEntries) {
         entries << QString::fromUtf8(entry.label);
@@ -60,7 +60,7 @@ InspectorLoopCard::InspectorLoopCard(ToolView& tool, QWidget* parent)
     refresh();
 }
 
-void InspectorLoopCard::refresh() {
+void SettingsLoopCard::refresh() {
     const GIFOptions& options = tool().options();
     for (size_t i = 0; i < playbackEntries.size(); ++i) {
         if (playbackEntries[i].loop == options.loop) {

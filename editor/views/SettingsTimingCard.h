@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/views/InspectorCard.h"
+#include "editor/views/SettingsCard.h"
 
 class NumberEditor;
 class QComboBox;
@@ -8,12 +8,12 @@ class QLabel;
 class QSlider;
 
 // "Timing": the selected frames' duration, the frame rate of the next video import and the speed.
-class InspectorTimingCard final : public InspectorCard {
+class SettingsTimingCard final : public SettingsCard {
 public:
     // The speed slider moves in steps of 1 / stepsPerUnit.
     static constexpr int stepsPerUnit = 20;
 
-    explicit InspectorTimingCard(ToolView& tool, QWidget* parent = nullptr);
+    explicit SettingsTimingCard(ToolView& tool, QWidget* parent = nullptr);
 
     void refresh() override;
 

@@ -1,7 +1,7 @@
 // What the inspector shows and enables in the editor's main states.
-#include "tests/editor/views/InspectorFixture.h"
+#include "tests/editor/views/SettingsFixture.h"
 
-#include "editor/views/InspectorDragChip.h"
+#include "editor/views/SettingsDragChip.h"
 #include "shell/views/OrviButton.h"
 #include "tests/shell/core/ScratchFolder.h"
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-class InspectorStates : public InspectorTest {
+class SettingsStates : public SettingsTest {
 protected:
     // The enabled state of every control whose rule depends on the document.
     struct Enabled {
@@ -45,13 +45,13 @@ protected:
     }
 };
 
-TEST_F(InspectorStates, LaysOutFiveTitledCardsInAFixedWidthColumn) {
+TEST_F(SettingsStates, LaysOutFiveTitledCardsInAFixedWidthColumn) {
     EXPECT_EQ(titles(), QStringList({"Canvas", "Selected frames", "Timing", "Loop", "Export"}));
     EXPECT_EQ(inspector->width(), 284);
     EXPECT_EQ(inspector->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
-TEST_F(InspectorStates, EveryControlCarriesItsTextAndEntries) {
+TEST_F(SettingsStates, EveryControlCarriesItsTextAndEntries) {
     EXPECT_EQ(entries(canvas().sizing()), QStringList({"First frame", "Largest", "Smallest", "Manual"}));
     EXPECT_EQ(canvas().sizing()->accessibleName(), "Size");
     EXPECT_EQ(canvas().width()->label(), "Width");
@@ -103,7 +103,7 @@ TEST_F(InspectorStates, EveryControlCarriesItsTextAndEntries) {
     EXPECT_EQ(exporting().chip()->accessibleName(), "Drag finished GIF to another app");
 }
 
-TEST_F(InspectorStates, WithoutFramesOnlyTheDocumentWideControlsAreEnabled) {
+TEST_F(SettingsStates, WithoutFramesOnlyTheDocumentWideControlsAreEnabled) {
     expectEnabled(
         {.fitAll = false, .original = false, .selectedFrames = false, .seconds = false, .save = false});
     EXPECT_EQ(canvas().width()->field()->text(), "640");
@@ -122,7 +122,7 @@ TEST_F(InspectorStates, WithoutFramesOnlyTheDocumentWideControlsAreEnabled) {
     EXPECT_FALSE(workbench.busy());
 }
 
-TEST_F(InspectorStates, FramesWithNoneSelectedEnableAllButTheSelectionControls) {
+TEST_F(SettingsStates, FramesWithNoneSelectedEnableAllButTheSelectionControls) {
     frames({"A", "B"});
     editor.select(ids.at("A"), false, true);
     ASSERT_FALSE(editor.hasSelection());
@@ -133,7 +133,7 @@ TEST_F(InspectorStates, FramesWithNoneSelectedEnableAllButTheSelectionControls) 
     EXPECT_FALSE(exporting().estimate()->isHidden());
 }
 
-TEST_F(InspectorStates, OneSelectedFrameShowsItsProperties) {
+TEST_F(SettingsStates, OneSelectedFrameShowsItsProperties) {
     frames({"A", "B"});
     editor.select(ids.at("B"));
     editor.modify([](GIFFrame& frame) {
@@ -156,7 +156,7 @@ TEST_F(InspectorStates, OneSelectedFrameShowsItsProperties) {
     EXPECT_EQ(timing().seconds()->field()->text(), "1");
 }
 
-TEST_F(InspectorStates, AMixedSelectionShowsMixedAndATypedNumberSetsEveryFrame) {
+TEST_F(SettingsStates, AMixedSelectionShowsMixedAndATypedNumberSetsEveryFrame) {
     frames({"A", "B", "C"});
     selectOnly({"C"});
     editor.modify([](GIFFrame& frame) {
@@ -178,7 +178,7 @@ TEST_F(InspectorStates, AMixedSelectionShowsMixedAndATypedNumberSetsEveryFrame) 
     EXPECT_EQ(selectedFrames().scale()->field()->placeholderText(), "—");
 }
 
-TEST_F(InspectorStates, WhileAJobRunsTheControlsStayAsTheyWereAndExportIsNotStartedTwice) {
+TEST_F(SettingsStates, WhileAJobRunsTheControlsStayAsTheyWereAndExportIsNotStartedTwice) {
     frames({"A"});
     ScratchFolder folder;
     panels.save = folder / "Animation.gif";
@@ -195,7 +195,7 @@ TEST_F(InspectorStates, WhileAJobRunsTheControlsStayAsTheyWereAndExportIsNotStar
     EXPECT_EQ(clipboard.sets, 0);
 }
 
-TEST_F(InspectorStates, EmptyingTheSelectionUnderAFocusedFieldLeavesTheFramesAlone) {
+TEST_F(SettingsStates, EmptyingTheSelectionUnderAFocusedFieldLeavesTheFramesAlone) {
     frames({"A", "B"});
     type(selectedFrames().scale(), "150", false);
     editor.select(ids.at("A"), false, true);  // disables the card, and so the focused field, mid-refresh
@@ -207,7 +207,7 @@ TEST_F(InspectorStates, EmptyingTheSelectionUnderAFocusedFieldLeavesTheFramesAlo
     EXPECT_EQ(selectedFrames().scale()->field()->placeholderText(), "—");
 }
 
-TEST_F(InspectorStates, AWheelOverAnUnfocusedControlScrollsTheColumnInsteadOfChangingIt) {
+TEST_F(SettingsStates, AWheelOverAnUnfocusedControlScrollsTheColumnInsteadOfChangingIt) {
     QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(exporting().quality(), &wheel);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/views/InspectorCard.h"
+#include "editor/views/SettingsCard.h"
 
 #include <string_view>
 
@@ -11,9 +11,9 @@ class QPushButton;
 
 // "Selected frames": fit, scale and offset of the selected frames, alignment on the canvas and
 // "Apply to All Frames". The whole card is disabled while nothing is selected.
-class InspectorFramesCard final : public InspectorCard {
+class SettingsFramesCard final : public SettingsCard {
 public:
-    explicit InspectorFramesCard(ToolView& tool, QWidget* parent = nullptr);
+    explicit SettingsFramesCard(ToolView& tool, QWidget* parent = nullptr);
 
     void refresh() override;
 

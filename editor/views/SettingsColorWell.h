@@ -11,12 +11,12 @@
 
 // The colour well: a swatch button that opens the colour dialog, without an opacity control, on its
 // colour. The colour is the editor's; the well only shows it and hands a chosen one on.
-class InspectorColorWell final : public QPushButton {
+class SettingsColorWell final : public QPushButton {
 public:
     using Chosen = std::function<void(const SRGBColor&)>;
 
     // `chosen` gets every colour the user picks in the dialog.
-    explicit InspectorColorWell(Chosen chosen, QWidget* parent = nullptr);
+    explicit SettingsColorWell(Chosen chosen, QWidget* parent = nullptr);
 
     // The colour the swatch shows.
     void setColour(const SRGBColor& colour);

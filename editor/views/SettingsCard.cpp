@@ -1,6 +1,6 @@
-#include "editor/views/InspectorCard.h"
+#include "editor/views/SettingsCard.h"
 
-#include "editor/views/InspectorStyle.h"
+#include "editor/views/SettingsStyle.h"
 #include "shell/views/OrviButton.h"
 
 #include <QCheckBox>
@@ -11,18 +11,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-InspectorCard::InspectorCard(ToolView& tool, const QString& title, QWidget* parent)
+SettingsCard::SettingsCard(ToolView& tool, const QString& title, QWidget* parent)
     : OrviCard(padding, parent), tool_(tool) {
     column()->setSpacing(rowSpacing);
     column()->setAlignment(Qt::AlignTop);
     addRow(inspector::cardTitle(title, this));
 }
 
-void InspectorCard::addRow(QWidget* widget, bool natural) {
+void SettingsCard::addRow(QWidget* widget, bool natural) {
     column()->addWidget(widget, 0, natural ? Qt::AlignLeft : Qt::Alignment());
 }
 
-QWidget* InspectorCard::addGroup(std::initializer_list<QWidget*> widgets) {
+QWidget* SettingsCard::addGroup(std::initializer_list<QWidget*> widgets) {
     auto* group = new QWidget(this);
     auto* layout = new QHBoxLayout(group);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -33,7 +33,7 @@ QWidget* InspectorCard::addGroup(std::initializer_list<QWidget*> widgets) {
     return group;
 }
 
-QWidget* InspectorCard::addLabelled(const QString& label, QWidget* control, bool natural) {
+QWidget* SettingsCard::addLabelled(const QString& label, QWidget* control, bool natural) {
     auto* group = new QWidget(this);
     auto* caption = new QLabel(label, group);
     caption->setBuddy(control);
@@ -49,8 +49,8 @@ QWidget* InspectorCard::addLabelled(const QString& label, QWidget* control, bool
     return group;
 }
 
-QComboBox* InspectorCard::addPicker(const QString& label, const QStringList& entries,
-                                    std::function<void(int)> chosen) {
+QComboBox* SettingsCard::addPicker(const QString& label, const QStringList& entries,
+                                   std::function<void(int)> chosen) {
     auto* picker = new QComboBox(this);
     picker->addItems(entries);
     connect(picker, &QComboBox::activated, this, std::move(chosen));
@@ -58,7 +58,7 @@ QComboBox* InspectorCard::addPicker(const QString& label, const QStringList& ent
     return picker;
 }
 
-QCheckBox* InspectorCard::addToggle(const QString& label, std::function<void(bool)> toggled) {
+QCheckBox* SettingsCard::addToggle(const QString& label, std::function<void(bool)> toggled) {
     auto* toggle = new QCheckBox(label, this);
     // clicked, not toggled: the user's flips only, so that refresh() can set the state freely.
     connect(toggle, &QCheckBox::clicked, this, std::move(toggled));
@@ -66,8 +66,8 @@ QCheckBox* InspectorCard::addToggle(const QString& label, std::function<void(boo
     return toggle;
 }
 
-QPushButton* InspectorCard::menuButton(const QString& label, const QStringList& entries,
-                                       std::function<void(int)> chosen) {
+QPushButton* SettingsCard::menuButton(const QString& label, const QStringList& entries,
+                                      std::function<void(int)> chosen) {
     auto* button = new QPushButton(label, this);
     button->setAccessibleName(label);
     auto* menu = new QMenu(button);
@@ -79,7 +79,7 @@ QPushButton* InspectorCard::menuButton(const QString& label, const QStringList& 
     return button;
 }
 
-OrviButton* InspectorCard::actionButton(const QString& label, bool primary, std::function<void()> pressed) {
+OrviButton* SettingsCard::actionButton(const QString& label, bool primary, std::function<void()> pressed) {
     auto* button = new OrviButton(label, primary, this);
     connect(button, &QPushButton::clicked, this, [pressed = std::move(pressed)] { pressed(); });
     return button;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "editor/views/InspectorCard.h"
+#include "editor/views/SettingsCard.h"
 
-class InspectorColorWell;
+class SettingsColorWell;
 class NumberEditor;
 class OrviButton;
 class QAction;
@@ -12,9 +12,9 @@ class QPushButton;
 
 // "Canvas": the sizing mode, width and height, the aspect lock, width and ratio presets, transparency,
 // the background colour and "Fit All to Canvas".
-class InspectorCanvasCard final : public InspectorCard {
+class SettingsCanvasCard final : public SettingsCard {
 public:
-    explicit InspectorCanvasCard(ToolView& tool, QWidget* parent = nullptr);
+    explicit SettingsCanvasCard(ToolView& tool, QWidget* parent = nullptr);
 
     void refresh() override;
 
@@ -27,7 +27,7 @@ public:
     QCheckBox* transparent() const noexcept { return transparent_; }
     // The "Background" row, shown only while the canvas is opaque, and its well.
     QWidget* backgroundRow() const noexcept { return backgroundRow_; }
-    InspectorColorWell* well() const noexcept { return well_; }
+    SettingsColorWell* well() const noexcept { return well_; }
     OrviButton* fitAll() const noexcept { return fitAll_; }
 
 private:
@@ -40,6 +40,6 @@ private:
     QAction* original_;  // needs frames
     QCheckBox* transparent_;
     QWidget* backgroundRow_;
-    InspectorColorWell* well_;
+    SettingsColorWell* well_;
     OrviButton* fitAll_;
 };

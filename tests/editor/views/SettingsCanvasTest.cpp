@@ -1,7 +1,7 @@
 // The "Canvas" card: sizing, width and height, lock, presets, transparency, the colour well, Fit All.
-#include "tests/editor/views/InspectorFixture.h"
+#include "tests/editor/views/SettingsFixture.h"
 
-#include "editor/views/InspectorColorWell.h"
+#include "editor/views/SettingsColorWell.h"
 #include "shell/views/OrviButton.h"
 
 #include <QCheckBox>
@@ -9,9 +9,9 @@
 
 namespace {
 
-using InspectorCanvas = InspectorTest;
+using SettingsCanvas = SettingsTest;
 
-TEST_F(InspectorCanvas, TheSizePickerFollowsAndSetsTheSizingMode) {
+TEST_F(SettingsCanvas, TheSizePickerFollowsAndSetsTheSizingMode) {
     frames({"A"});
     pick(canvas().sizing(), "Manual");
     EXPECT_EQ(editor.sizing(), CanvasSizing::manual);
@@ -19,7 +19,7 @@ TEST_F(InspectorCanvas, TheSizePickerFollowsAndSetsTheSizingMode) {
     EXPECT_EQ(canvas().sizing()->currentText(), "Largest");
 }
 
-TEST_F(InspectorCanvas, TypedWidthAndHeightKeepTheLockedRatio) {
+TEST_F(SettingsCanvas, TypedWidthAndHeightKeepTheLockedRatio) {
     frames({"A"});  // 64 × 32: ratio 2
     ASSERT_EQ(canvas().width()->field()->text(), "64");
     ASSERT_EQ(canvas().height()->field()->text(), "32");
@@ -40,7 +40,7 @@ TEST_F(InspectorCanvas, TypedWidthAndHeightKeepTheLockedRatio) {
     EXPECT_EQ(canvas().width()->field()->text(), "4096");
 }
 
-TEST_F(InspectorCanvas, TheLockToggleTakesTheCurrentRatio) {
+TEST_F(SettingsCanvas, TheLockToggleTakesTheCurrentRatio) {
     QTest::mouseClick(canvas().lock(), Qt::LeftButton);
     EXPECT_FALSE(editor.locked());
     type(canvas().width(), "300");
@@ -52,7 +52,7 @@ TEST_F(InspectorCanvas, TheLockToggleTakesTheCurrentRatio) {
     EXPECT_FALSE(canvas().lock()->isChecked());
 }
 
-TEST_F(InspectorCanvas, WidthAndRatioMenus) {
+TEST_F(SettingsCanvas, WidthAndRatioMenus) {
     frames({"A"});  // 64 × 32
     entry(canvas().widthMenu(), "800 px")->trigger();
     EXPECT_EQ(editor.options().width, 800);
@@ -68,7 +68,7 @@ TEST_F(InspectorCanvas, WidthAndRatioMenus) {
     }
 }
 
-TEST_F(InspectorCanvas, TransparencyHidesTheBackgroundWellAndKeepsItsColour) {
+TEST_F(SettingsCanvas, TransparencyHidesTheBackgroundWellAndKeepsItsColour) {
     ASSERT_TRUE(editor.options().transparent);
     EXPECT_TRUE(canvas().backgroundRow()->isHidden());
 
@@ -87,7 +87,7 @@ TEST_F(InspectorCanvas, TransparencyHidesTheBackgroundWellAndKeepsItsColour) {
     EXPECT_EQ(canvas().well()->colour(), red);
 }
 
-TEST_F(InspectorCanvas, TheColourWellWritesTheBackgroundByTruncatingEachComponent) {
+TEST_F(SettingsCanvas, TheColourWellWritesTheBackgroundByTruncatingEachComponent) {
     struct Case {
         QColor picked;
         RGB stored;
@@ -110,11 +110,11 @@ TEST_F(InspectorCanvas, TheColourWellWritesTheBackgroundByTruncatingEachComponen
     }
 
     // The dialog itself picks in 8 bits; a finer colour keeps its precision up to the editor's rule.
-    editor.setBackground(InspectorColorWell::srgb(QColor::fromRgbF(0.5F, 0.25F, 1.0F)));
+    editor.setBackground(SettingsColorWell::srgb(QColor::fromRgbF(0.5F, 0.25F, 1.0F)));
     EXPECT_EQ(editor.options().background, (RGB{127, 63, 255}));
 }
 
-TEST_F(InspectorCanvas, CancellingTheColourDialogChangesNothing) {
+TEST_F(SettingsCanvas, CancellingTheColourDialogChangesNothing) {
     editor.setTransparent(false);
     const Uuid revision = editor.revision();
     canvas().well()->choose();
@@ -126,7 +126,7 @@ TEST_F(InspectorCanvas, CancellingTheColourDialogChangesNothing) {
     EXPECT_EQ(editor.options().background, RGB::black);
 }
 
-TEST_F(InspectorCanvas, FitAllPutsEveryFrameBack) {
+TEST_F(SettingsCanvas, FitAllPutsEveryFrameBack) {
     frames({"A", "B"});
     selectOnly({"A", "B"});
     editor.modify([](GIFFrame& frame) {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "editor/views/InspectorCanvasCard.h"
-#include "editor/views/InspectorExportCard.h"
-#include "editor/views/InspectorFramesCard.h"
-#include "editor/views/InspectorLoopCard.h"
-#include "editor/views/InspectorTimingCard.h"
-#include "editor/views/InspectorView.h"
+#include "editor/views/SettingsCanvasCard.h"
+#include "editor/views/SettingsExportCard.h"
+#include "editor/views/SettingsFramesCard.h"
+#include "editor/views/SettingsLoopCard.h"
+#include "editor/views/SettingsTimingCard.h"
+#include "editor/views/SettingsView.h"
 #include "editor/views/NumberEditor.h"
 #include "tests/editor/EditorFixture.h"
 
@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 
 // The inspector over an editor of fake media, shown in an active offscreen window so that focus works.
-class InspectorTest : public EditorTest {
+class SettingsTest : public EditorTest {
 protected:
     void SetUp() override {
         auto* column = new QVBoxLayout(&window);
@@ -32,11 +32,11 @@ protected:
         QApplication::setActiveWindow(&window);
     }
 
-    InspectorCanvasCard& canvas() const { return *inspector->canvasCard(); }
-    InspectorFramesCard& selectedFrames() const { return *inspector->framesCard(); }
-    InspectorTimingCard& timing() const { return *inspector->timingCard(); }
-    InspectorLoopCard& loop() const { return *inspector->loopCard(); }
-    InspectorExportCard& exporting() const { return *inspector->exportCard(); }
+    SettingsCanvasCard& canvas() const { return *inspector->canvasCard(); }
+    SettingsFramesCard& selectedFrames() const { return *inspector->framesCard(); }
+    SettingsTimingCard& timing() const { return *inspector->timingCard(); }
+    SettingsLoopCard& loop() const { return *inspector->loopCard(); }
+    SettingsExportCard& exporting() const { return *inspector->exportCard(); }
 
     // Types `text` into `editor` as keys over what it holds, then Return (or not), and lets queued work
     // run.
@@ -105,6 +105,6 @@ protected:
     }
 
     QWidget window;
-    InspectorView* inspector = new InspectorView(editor, &window);
+    SettingsView* inspector = new SettingsView(editor, &window);
     QLineEdit* elsewhere = new QLineEdit(&window);
 };

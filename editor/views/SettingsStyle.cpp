@@ -1,4 +1,4 @@
-#include "editor/views/InspectorStyle.h"
+#include "editor/views/SettingsStyle.h"
 
 #include "shell/views/OrviStyle.h"
 

@@ -1,9 +1,9 @@
-#include "editor/views/InspectorCanvasCard.h"
+#include "editor/views/SettingsCanvasCard.h"
 
 #include "editor/CanvasSizing.h"
 #include "editor/Presets.h"
 #include "editor/ToolView.h"
-#include "editor/views/InspectorColorWell.h"
+#include "editor/views/SettingsColorWell.h"
 #include "editor/views/NumberEditor.h"
 #include "shell/views/OrviButton.h"
 
@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <iterator>
 
-InspectorCanvasCard::InspectorCanvasCard(ToolView& tool, QWidget* parent)
-    : InspectorCard(tool, QStringLiteral("Canvas"), parent) {
+SettingsCanvasCard::SettingsCanvasCard(ToolView& tool, QWidget* parent)
+    : SettingsCard(tool, QStringLiteral("Canvas"), parent) {
     QStringList sizings;
     for (CanvasSizing sizing : allCanvasSizings) {
         sizings << QString::fromUtf8(label(sizing));
@@ -54,7 +54,7 @@ InspectorCanvasCard::InspectorCanvasCard(ToolView& tool, QWidget* parent)
                              [this](bool on) { this->tool().setTransparent(on); });
 
     well_ =
-        new InspectorColorWell([this](const SRGBColor& colour) { this->tool().setBackground(colour); }, this);
+        new SettingsColorWell([this](const SRGBColor& colour) { this->tool().setBackground(colour); }, this);
     backgroundRow_ = addLabelled(QStringLiteral("Background"), well_, true);
 
     fitAll_ = actionButton(QStringLiteral("Fit All to Canvas"), false, [this] { this->tool().fitAll(); });
@@ -63,7 +63,7 @@ InspectorCanvasCard::InspectorCanvasCard(ToolView& tool, QWidget* parent)
     refresh();
 }
 
-void InspectorCanvasCard::refresh() {
+void SettingsCanvasCard::refresh() {
     const ToolView& t = tool();
     const GIFOptions& options = t.options();
     const auto sizing = std::find(allCanvasSizings.begin(), allCanvasSizings.end(), t.sizing());

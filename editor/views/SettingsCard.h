@@ -18,14 +18,14 @@ class ToolView;
 
 // One card of the inspector: a title over a column of controls on the card decoration. The controls
 // read the editor in refresh() and call its commands; the card holds no document state.
-class InspectorCard : public OrviCard {
+class SettingsCard : public OrviCard {
 public:
     // The inner margin of every inspector card and the space between its rows.
     static constexpr int padding = 11;
     static constexpr int rowSpacing = 9;
 
     // `tool` must outlive the card.
-    InspectorCard(ToolView& tool, const QString& title, QWidget* parent = nullptr);
+    SettingsCard(ToolView& tool, const QString& title, QWidget* parent = nullptr);
 
     // Brings every control in line with the editor's state; a control that already shows its value is
     // left alone, so that typing and focus survive.

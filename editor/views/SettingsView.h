@@ -4,34 +4,34 @@
 
 #include <QScrollArea>
 
-class InspectorCanvasCard;
-class InspectorExportCard;
-class InspectorFramesCard;
-class InspectorLoopCard;
-class InspectorTimingCard;
+class SettingsCanvasCard;
+class SettingsExportCard;
+class SettingsFramesCard;
+class SettingsLoopCard;
+class SettingsTimingCard;
 class ToolView;
 
 // The editor's right-hand column: five cards (canvas, selected frames, timing, loop, export) in a
 // vertically scrolling column. Every control reads the editor and calls its commands; the panel
 // follows the editor's and the workbench's notifications and holds no document state.
-class InspectorView final : public QScrollArea {
+class SettingsView final : public QScrollArea {
 public:
     static constexpr int columnWidth = 284;
     static constexpr int cardSpacing = 13;
     static constexpr int trailingSpace = 4;
 
     // `tool` must outlive the view.
-    explicit InspectorView(ToolView& tool, QWidget* parent = nullptr);
-    ~InspectorView() override;
+    explicit SettingsView(ToolView& tool, QWidget* parent = nullptr);
+    ~SettingsView() override;
 
     // Brings every card in line with the editor; runs on every notification.
     void refresh();
 
-    InspectorCanvasCard* canvasCard() const noexcept { return canvas_; }
-    InspectorFramesCard* framesCard() const noexcept { return frames_; }
-    InspectorTimingCard* timingCard() const noexcept { return timing_; }
-    InspectorLoopCard* loopCard() const noexcept { return loop_; }
-    InspectorExportCard* exportCard() const noexcept { return export_; }
+    SettingsCanvasCard* canvasCard() const noexcept { return canvas_; }
+    SettingsFramesCard* framesCard() const noexcept { return frames_; }
+    SettingsTimingCard* timingCard() const noexcept { return timing_; }
+    SettingsLoopCard* loopCard() const noexcept { return loop_; }
+    SettingsExportCard* exportCard() const noexcept { return export_; }
 
 protected:
     // A wheel over a picker, slider or stepper that has no focus scrolls the column instead of changing
@@ -40,11 +40,11 @@ protected:
 
 private:
     ToolView& tool_;
-    InspectorCanvasCard* canvas_;
-    InspectorFramesCard* frames_;
-    InspectorTimingCard* timing_;
-    InspectorLoopCard* loop_;
-    InspectorExportCard* export_;
+    SettingsCanvasCard* canvas_;
+    SettingsFramesCard* frames_;
+    SettingsTimingCard* timing_;
+    SettingsLoopCard* loop_;
+    SettingsExportCard* export_;
     // A refresh can set off a command (a focused field that is disabled or hidden applies its text),
     // which notifies again: that round is run after the current one instead of inside it.
     bool refreshing_ = false;

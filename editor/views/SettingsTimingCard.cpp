@@ -1,9 +1,9 @@
-#include "editor/views/InspectorTimingCard.h"
+#include "editor/views/SettingsTimingCard.h"
 
 #include "editor/Presets.h"
 #include "editor/ToolView.h"
-#include "editor/views/InspectorFramesCard.h"
-#include "editor/views/InspectorStyle.h"
+#include "editor/views/SettingsFramesCard.h"
+#include "editor/views/SettingsStyle.h"
 #include "editor/views/NumberEditor.h"
 
 #include <QAccessible>
@@ -36,37 +36,34 @@ public:
                                                    : QAccessibleWidget::interface_cast(type);
     }
     QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Value ? InspectorTimingCard::speedValue(speed())
-                                       : QAccessibleWidget::text(t);
+        return t == QAccessible::Value ? SettingsTimingCard::speedValue(speed()) : QAccessibleWidget::text(t);
     }
     QVariant currentValue() const override { return speed(); }
     void setCurrentValue(const QVariant& value) override {
         slider()->setValue(
-            static_cast<int>(std::lround(value.toDouble() * InspectorTimingCard::stepsPerUnit)));
+            static_cast<int>(std::lround(value.toDouble() * SettingsTimingCard::stepsPerUnit)));
     }
     QVariant maximumValue() const override { return maximumSpeed; }
     QVariant minimumValue() const override { return minimumSpeed; }
-    QVariant minimumStepSize() const override { return 1.0 / InspectorTimingCard::stepsPerUnit; }
+    QVariant minimumStepSize() const override { return 1.0 / SettingsTimingCard::stepsPerUnit; }
 
 private:
     QSlider* slider() const { return static_cast<QSlider*>(widget()); }
-    double speed() const {
-        return slider()->value() / static_cast<double>(InspectorTimingCard::stepsPerUnit);
-    }
+    double speed() const { return slider()->value() / static_cast<double>(SettingsTimingCard::stepsPerUnit); }
 };
 
 }  // namespace
 
-QString InspectorTimingCard::speedValue(double speed) {
+QString SettingsTimingCard::speedValue(double speed) {
     return printed("%.2f×", speed);
 }
 
-QString InspectorTimingCard::speedLine(double speed) {
+QString SettingsTimingCard::speedLine(double speed) {
     return printed("%.2f× speed", speed);
 }
 
-InspectorTimingCard::InspectorTimingCard(ToolView& tool, QWidget* parent)
-    : InspectorCard(tool, QStringLiteral("Timing"), parent) {
+SettingsTimingCard::SettingsTimingCard(ToolView& tool, QWidget* parent)
+    : SettingsCard(tool, QStringLiteral("Timing"), parent) {
     seconds_ = frameFieldEditor(tool, "Frame seconds", this);
     addRow(seconds_);
 
@@ -94,7 +91,7 @@ InspectorTimingCard::InspectorTimingCard(ToolView& tool, QWidget* parent)
     refresh();
 }
 
-void InspectorTimingCard::refresh() {
+void SettingsTimingCard::refresh() {
     const ToolView& t = tool();
     refreshFrameField(t, "Frame seconds", seconds_);
     seconds_->setEnabled(t.hasSelection());

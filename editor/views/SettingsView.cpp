@@ -1,11 +1,11 @@
-#include "editor/views/InspectorView.h"
+#include "editor/views/SettingsView.h"
 
 #include "editor/ToolView.h"
-#include "editor/views/InspectorCanvasCard.h"
-#include "editor/views/InspectorExportCard.h"
-#include "editor/views/InspectorFramesCard.h"
-#include "editor/views/InspectorLoopCard.h"
-#include "editor/views/InspectorTimingCard.h"
+#include "editor/views/SettingsCanvasCard.h"
+#include "editor/views/SettingsExportCard.h"
+#include "editor/views/SettingsFramesCard.h"
+#include "editor/views/SettingsLoopCard.h"
+#include "editor/views/SettingsTimingCard.h"
 #include "shell/core/Workbench.h"
 
 #include <QAbstractSlider>
@@ -16,7 +16,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-InspectorView::InspectorView(ToolView& tool, QWidget* parent) : QScrollArea(parent), tool_(tool) {
+SettingsView::SettingsView(ToolView& tool, QWidget* parent) : QScrollArea(parent), tool_(tool) {
     setFixedWidth(columnWidth);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -28,11 +28,11 @@ InspectorView::InspectorView(ToolView& tool, QWidget* parent) : QScrollArea(pare
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, trailingSpace, 0);
     column->setSpacing(cardSpacing);
-    canvas_ = new InspectorCanvasCard(tool, content);
-    frames_ = new InspectorFramesCard(tool, content);
-    timing_ = new InspectorTimingCard(tool, content);
-    loop_ = new InspectorLoopCard(tool, content);
-    export_ = new InspectorExportCard(tool, content);
+    canvas_ = new SettingsCanvasCard(tool, content);
+    frames_ = new SettingsFramesCard(tool, content);
+    timing_ = new SettingsTimingCard(tool, content);
+    loop_ = new SettingsLoopCard(tool, content);
+    export_ = new SettingsExportCard(tool, content);
     for (QWidget* card :
          {static_cast<QWidget*>(canvas_), static_cast<QWidget*>(frames_), static_cast<QWidget*>(timing_),
           static_cast<QWidget*>(loop_), static_cast<QWidget*>(export_)}) {
@@ -54,13 +54,13 @@ InspectorView::InspectorView(ToolView& tool, QWidget* parent) : QScrollArea(pare
     workbenchSubscription_ = tool_.workbench().observers().subscribe([this] { refresh(); });
 }
 
-InspectorView::~InspectorView() {
+SettingsView::~SettingsView() {
     // No notification may reach the cards while they are being destroyed.
     toolSubscription_.reset();
     workbenchSubscription_.reset();
 }
 
-bool InspectorView::eventFilter(QObject* watched, QEvent* event) {
+bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Wheel) {
         auto* control = qobject_cast<QWidget*>(watched);
         if (control && widget()->isAncestorOf(control) && !control->hasFocus()) {
@@ -71,7 +71,7 @@ bool InspectorView::eventFilter(QObject* watched, QEvent* event) {
     return QScrollArea::eventFilter(watched, event);
 }
 
-void InspectorView::refresh() {
+void SettingsView::refresh() {
     if (refreshing_) {
         again_ = true;
         return;

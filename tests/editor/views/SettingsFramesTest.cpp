@@ -1,5 +1,5 @@
 // The "Selected frames", "Timing" and "Loop" cards.
-#include "tests/editor/views/InspectorFixture.h"
+#include "tests/editor/views/SettingsFixture.h"
 
 #include "shell/views/OrviButton.h"
 
@@ -9,10 +9,10 @@
 
 namespace {
 
-class InspectorFrames : public InspectorTest {
+class SettingsFrames : public SettingsTest {
 protected:
     void SetUp() override {
-        InspectorTest::SetUp();
+        SettingsTest::SetUp();
         frames({"A", "B", "C"});
         selectOnly({"A", "B"});
     }
@@ -28,9 +28,9 @@ protected:
     }
 };
 
-TEST_F(InspectorFrames, FieldsClampTypedNumbersIntoTheirRanges) {
+TEST_F(SettingsFrames, FieldsClampTypedNumbersIntoTheirRanges) {
     struct Case {
-        NumberEditor* (InspectorFramesCard::*editorOf)() const noexcept;
+        NumberEditor* (SettingsFramesCard::*editorOf)() const noexcept;
         double GIFFrame::*member;
         QString typed;
         double stored;
@@ -38,11 +38,11 @@ TEST_F(InspectorFrames, FieldsClampTypedNumbersIntoTheirRanges) {
         double unselected;  // frame C keeps its value
     };
     const std::vector<Case> cases{
-        {&InspectorFramesCard::scale, &GIFFrame::scale, "500", 500, "500", 100},
-        {&InspectorFramesCard::scale, &GIFFrame::scale, "5000", 1000, "1000", 100},
-        {&InspectorFramesCard::scale, &GIFFrame::scale, "0", 1, "1", 100},
-        {&InspectorFramesCard::x, &GIFFrame::x, "-20000", -16384, "-16384", 0},
-        {&InspectorFramesCard::y, &GIFFrame::y, " 12,25 ", 12.25, "12.25", 0},
+        {&SettingsFramesCard::scale, &GIFFrame::scale, "500", 500, "500", 100},
+        {&SettingsFramesCard::scale, &GIFFrame::scale, "5000", 1000, "1000", 100},
+        {&SettingsFramesCard::scale, &GIFFrame::scale, "0", 1, "1", 100},
+        {&SettingsFramesCard::x, &GIFFrame::x, "-20000", -16384, "-16384", 0},
+        {&SettingsFramesCard::y, &GIFFrame::y, " 12,25 ", 12.25, "12.25", 0},
     };
     for (const Case& c : cases) {
         NumberEditor* field = (selectedFrames().*c.editorOf)();
@@ -53,7 +53,7 @@ TEST_F(InspectorFrames, FieldsClampTypedNumbersIntoTheirRanges) {
     }
 }
 
-TEST_F(InspectorFrames, FrameSecondsStayWithinTheirRange) {
+TEST_F(SettingsFrames, FrameSecondsStayWithinTheirRange) {
     type(timing().seconds(), "0");
     EXPECT_EQ(values(&GIFFrame::duration), (std::vector<double>{0.02, 0.02, 1}));
     EXPECT_EQ(timing().seconds()->field()->text(), "0.02");
@@ -61,7 +61,7 @@ TEST_F(InspectorFrames, FrameSecondsStayWithinTheirRange) {
     EXPECT_EQ(values(&GIFFrame::duration), (std::vector<double>{163, 163, 1}));
 }
 
-TEST_F(InspectorFrames, TheFitPickerShowsMixedAndAppliesAChosenMode) {
+TEST_F(SettingsFrames, TheFitPickerShowsMixedAndAppliesAChosenMode) {
     selectOnly({"C"});
     editor.modify([](GIFFrame& frame) { frame.fit = GIFFit::original; });
     selectOnly({"B", "C"});
@@ -77,7 +77,7 @@ TEST_F(InspectorFrames, TheFitPickerShowsMixedAndAppliesAChosenMode) {
     EXPECT_EQ(values(&GIFFrame::fit), (std::vector<GIFFit>{GIFFit::fit, GIFFit::stretch, GIFFit::stretch}));
 }
 
-TEST_F(InspectorFrames, AlignAndApplyToAll) {
+TEST_F(SettingsFrames, AlignAndApplyToAll) {
     // 64 × 32 frames on their own 64 × 32 canvas, scaled to half: a left edge 16 points out.
     editor.modify([](GIFFrame& frame) { frame.scale = 50; });
     entry(selectedFrames().alignMenu(), "Left")->trigger();
@@ -90,16 +90,16 @@ TEST_F(InspectorFrames, AlignAndApplyToAll) {
     EXPECT_EQ(values(&GIFFrame::scale), (std::vector<double>{50, 50, 50}));
 }
 
-using InspectorTiming = InspectorTest;
+using SettingsTiming = SettingsTest;
 
-TEST_F(InspectorTiming, TheFpsPickerSetsTheImportRateWithoutChangingTheDocument) {
+TEST_F(SettingsTiming, TheFpsPickerSetsTheImportRateWithoutChangingTheDocument) {
     const Uuid revision = editor.revision();
     pick(timing().fps(), "25");
     EXPECT_EQ(editor.fps(), 25);
     EXPECT_EQ(editor.revision(), revision);
 }
 
-TEST_F(InspectorTiming, TheSpeedSliderMovesInTwentiethsAndReadsAsASpeed) {
+TEST_F(SettingsTiming, TheSpeedSliderMovesInTwentiethsAndReadsAsASpeed) {
     QSlider* slider = timing().speed();
     EXPECT_EQ(slider->minimum(), 5);
     EXPECT_EQ(slider->maximum(), 80);
@@ -123,9 +123,9 @@ TEST_F(InspectorTiming, TheSpeedSliderMovesInTwentiethsAndReadsAsASpeed) {
     EXPECT_EQ(timing().speedText()->text(), "1.10× speed");
 }
 
-using InspectorLoop = InspectorTest;
+using SettingsLoop = SettingsTest;
 
-TEST_F(InspectorLoop, RepeatRowsShowOnlyForFixedRepeats) {
+TEST_F(SettingsLoop, RepeatRowsShowOnlyForFixedRepeats) {
     EXPECT_TRUE(loop().stepperRow()->isHidden());
     EXPECT_TRUE(loop().repeats()->isHidden());
     pick(loop().playback(), "Fixed repeats");
@@ -140,7 +140,7 @@ TEST_F(InspectorLoop, RepeatRowsShowOnlyForFixedRepeats) {
     EXPECT_EQ(editor.options().loop, GIFLoop::infinite);
 }
 
-TEST_F(InspectorLoop, RepeatsAreClampedAndTruncated) {
+TEST_F(SettingsLoop, RepeatsAreClampedAndTruncated) {
     editor.setLoop(GIFLoop::count);
     const std::vector<std::pair<QString, int64_t>> cases{
         {"0", 1}, {"150", 99}, {"5.9", 5}, {"-3", 1}, {"42", 42}};
@@ -152,7 +152,7 @@ TEST_F(InspectorLoop, RepeatsAreClampedAndTruncated) {
     }
 }
 
-TEST_F(InspectorLoop, TheStepperStopsAtOneAndNinetyNine) {
+TEST_F(SettingsLoop, TheStepperStopsAtOneAndNinetyNine) {
     editor.setLoop(GIFLoop::count);
     QSpinBox* stepper = loop().stepper();
     stepper->stepDown();

@@ -1,4 +1,4 @@
-#include "editor/views/InspectorColorWell.h"
+#include "editor/views/SettingsColorWell.h"
 
 #include "shell/views/OrviStyle.h"
 
@@ -17,13 +17,13 @@ float limited(double component) {
 
 }  // namespace
 
-InspectorColorWell::InspectorColorWell(Chosen chosen, QWidget* parent)
+SettingsColorWell::SettingsColorWell(Chosen chosen, QWidget* parent)
     : QPushButton(parent), chosen_(std::move(chosen)) {
     setMinimumSize(44, 24);
     connect(this, &QPushButton::clicked, this, [this] { choose(); });
 }
 
-void InspectorColorWell::setColour(const SRGBColor& colour) {
+void SettingsColorWell::setColour(const SRGBColor& colour) {
     if (colour == colour_) {
         return;
     }
@@ -31,7 +31,7 @@ void InspectorColorWell::setColour(const SRGBColor& colour) {
     update();
 }
 
-void InspectorColorWell::choose() {
+void SettingsColorWell::choose() {
     if (dialog_) {
         dialog_->raise();
         return;
@@ -45,16 +45,16 @@ void InspectorColorWell::choose() {
     dialog->open();
 }
 
-SRGBColor InspectorColorWell::srgb(const QColor& colour) {
+SRGBColor SettingsColorWell::srgb(const QColor& colour) {
     const QRgba64 wide = colour.toRgb().rgba64();
     return {wide.red() / 65535.0, wide.green() / 65535.0, wide.blue() / 65535.0};
 }
 
-QColor InspectorColorWell::qcolor(const SRGBColor& colour) {
+QColor SettingsColorWell::qcolor(const SRGBColor& colour) {
     return QColor::fromRgbF(limited(colour.red), limited(colour.green), limited(colour.blue));
 }
 
-void InspectorColorWell::paintEvent(QPaintEvent* /*event*/) {
+void SettingsColorWell::paintEvent(QPaintEvent* /*event*/) {
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);

@@ -117,12 +117,20 @@ int run(const std::vector<std::string_view>& args) {
     options.height = *height;
     options.transparent = false;
     const auto encodeStart = std::chrono::steady_clock::now();
-    const GIFMedia::Encoded encoded = GIFMedia::encode(real.services, frames, options, false);
+    // The first report comes once the palette is made and frame 1 written: what the palette costs.
+    double firstFrameSeconds = -1;
+    const GIFMedia::Encoded encoded = GIFMedia::encode(real.services, frames, options, false,
+                                                       [&](std::optional<double>, const std::string&) {
+                                                           if (firstFrameSeconds < 0) {
+                                                               firstFrameSeconds = secondsSince(encodeStart);
+                                                           }
+                                                       });
     const double encodeSeconds = secondsSince(encodeStart);
     if (!writeNew(out, encoded.data)) {
         std::cerr << "Couldn’t write " << out.string() << ".\n";
         return 1;
     }
+    std::cout << "first_frame_seconds " << firstFrameSeconds << "\n";
     std::cout << "encode_seconds " << encodeSeconds << "\n";
     std::cout << "seconds " << secondsSince(start) << "\n";
     std::cout << "written " << encoded.written << "\n";

@@ -69,6 +69,8 @@ struct FakeImage {
     RGBA colour{200, 100, 50, 255};
     bool hasAlpha = false;
     bool decodable = true;
+    // The decoded picture at the size asked for, in place of a solid `colour`.
+    std::function<SharedPicture(int64_t width, int64_t height)> pattern{};
 };
 
 class FakeImageDecoder : public ImageDecoder {
@@ -99,7 +101,7 @@ private:
             auto m = static_cast<double>(maximum);
             auto [w, h] = fitted(static_cast<double>(image_.uprightWidth),
                                  static_cast<double>(image_.uprightHeight), m, m);
-            return solid(w, h, image_.colour, image_.hasAlpha);
+            return image_.pattern ? image_.pattern(w, h) : solid(w, h, image_.colour, image_.hasAlpha);
         }
 
     private:
@@ -122,6 +124,8 @@ struct FakeClip {
     };
     // Called at the start of every picture request, e.g. to cancel at an exact point.
     std::function<void(MediaTime)> onPicture;
+    // The picture at a time at the size asked for, in place of a solid `colour`.
+    std::function<SharedPicture(MediaTime, int64_t width, int64_t height)> pattern{};
 };
 
 class FakeVideoDecoder : public VideoDecoder {
@@ -165,7 +169,7 @@ private:
             SizeF upright = clip_.transform.apply(clip_.natural);
             auto [w, h] = fitted(upright.width, upright.height, static_cast<double>(boxWidth_),
                                  static_cast<double>(boxHeight_));
-            return solid(w, h, clip_.colour(time));
+            return clip_.pattern ? clip_.pattern(time, w, h) : solid(w, h, clip_.colour(time));
         }
 
     private:

@@ -16,6 +16,7 @@
 #include "editor/EditorServices.h"
 #include "editor/SRGBColor.h"
 #include "media/GIFFrame.h"
+#include "media/GIFMedia.h"
 #include "media/GIFOptions.h"
 #include "platform/Geometry.h"
 #include "shell/core/Observers.h"
@@ -152,6 +153,10 @@ public:
     // The video import rate for the next import; not a change of the document. Values below 1 or above
     // what a timescale holds are ignored.
     void setFps(int64_t fps);
+    // What later imports decode of a clip. A front that never shows the frames nor estimates the size
+    // (the command line exporting to a file) takes ClipPreviews::ends, which halves the reading of a
+    // clip; it also stops the size estimate, which would have no previews to sample.
+    void setClipPreviews(GIFMedia::ClipPreviews previews) noexcept { clipPreviews_ = previews; }
     // "Repeats (1–99)": `value` clamped into 1...99 (not a number gives 1) with its fraction dropped.
     void commitRepeats(double value);
     // An export preset by name (unknown names get "Best Quality"): setWidth with its width, then its
@@ -273,6 +278,7 @@ private:
     bool locked_ = true;
     double ratio_ = 16.0 / 9.0;
     int64_t fps_ = 15;
+    GIFMedia::ClipPreviews clipPreviews_ = GIFMedia::ClipPreviews::every;
     SRGBColor background_;
     std::optional<Uuid> preview_;
     std::optional<int64_t> estimate_;

@@ -108,7 +108,7 @@ void ToolView::stopRunningEstimate() {
 }
 
 void ToolView::updateEstimate() {
-    if (workbench_.busy() || frames_.empty()) {
+    if (workbench_.busy() || frames_.empty() || clipPreviews_ != GIFMedia::ClipPreviews::every) {
         return;
     }
     estimateDebounce_ = services_.timers.start(

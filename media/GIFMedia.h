@@ -18,10 +18,17 @@ class ImageSource;
 
 namespace GIFMedia {
 
+// How much of a clip an import decodes. `every` gives each of its frames a preview. `ends` is for a
+// document that is exported but never shown or estimated: only the first frame gets a preview (which
+// also proves the clip decodes), and the picture of a last, shorter frame is looked for to decide the
+// tail as `every` does; the export then writes the same file, reading the clip once instead of twice.
+enum class ClipPreviews { every, ends };
+
 // The frames of one file: one for a still image, one per 1/fps seconds for a clip of at most 30 s.
 // Throws ToolError with the user-facing message, PlatformError with the decoder's text, or
 // TaskCancelled (checked before each video picture).
-std::vector<GIFFrame> load(const MediaServices& services, const std::filesystem::path& url, int32_t fps);
+std::vector<GIFFrame> load(const MediaServices& services, const std::filesystem::path& url, int32_t fps,
+                           ClipPreviews previews = ClipPreviews::every);
 
 // The source's first image, upright, at most `maximum` pixels on its longer side, or nullptr.
 SharedPicture thumbnail(ImageSource& source, int64_t maximum);

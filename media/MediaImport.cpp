@@ -65,7 +65,19 @@ std::vector<GIFFrame> loadImage(ImageDecoder& images, const std::filesystem::pat
     return {std::move(frame)};
 }
 
-std::vector<GIFFrame> loadVideo(VideoDecoder& video, const std::filesystem::path& url, int32_t fps) {
+GIFFrame videoFrame(const std::filesystem::path& url, MediaTime t, SizeF size, SharedPicture preview,
+                    double duration) {
+    GIFFrame frame;
+    frame.url = url;
+    frame.time = t;
+    frame.size = size;
+    frame.thumbnail = std::move(preview);
+    frame.duration = duration;
+    return frame;
+}
+
+std::vector<GIFFrame> loadVideo(VideoDecoder& video, const std::filesystem::path& url, int32_t fps,
+                                GIFMedia::ClipPreviews previews) {
     std::unique_ptr<VideoSource> source = video.open(url);
     if (!source->hasVideoTrack()) {
         throw ToolError("This file has no readable video track.");
@@ -81,12 +93,20 @@ std::vector<GIFFrame> loadVideo(VideoDecoder& video, const std::filesystem::path
     auto count = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(fps * d - kCountTolerance)));
     std::vector<GIFFrame> frames;
     frames.reserve(static_cast<size_t>(count));
+    const bool every = previews == GIFMedia::ClipPreviews::every;
     for (int64_t i = 0; i < count; ++i) {
         checkCancellation();
         MediaTime t{i, fps};
         double left = d - t.seconds();
         SharedPicture picture;
+        // Without previews only the first picture and that of a last, shorter frame are needed: the
+        // latter may be missing, and then the tail shows the frame before it.
+        const bool wanted = every || i == 0 || (i == count - 1 && step > left);
         try {
+            if (!wanted) {
+                frames.push_back(videoFrame(url, t, size, nullptr, std::min(left, step)));
+                continue;
+            }
             picture = source->picture(t);
             if (!picture) {
                 throw PlatformError("The video decoder returned no picture.");
@@ -103,13 +123,7 @@ std::vector<GIFFrame> loadVideo(VideoDecoder& video, const std::filesystem::path
             }
             throw;
         }
-        GIFFrame frame;
-        frame.url = url;
-        frame.time = t;
-        frame.size = size;
-        frame.thumbnail = std::move(picture);
-        frame.duration = std::min(left, step);
-        frames.push_back(std::move(frame));
+        frames.push_back(videoFrame(url, t, size, std::move(picture), std::min(left, step)));
     }
     return frames;
 }
@@ -118,11 +132,12 @@ std::vector<GIFFrame> loadVideo(VideoDecoder& video, const std::filesystem::path
 
 namespace GIFMedia {
 
-std::vector<GIFFrame> load(const MediaServices& services, const std::filesystem::path& url, int32_t fps) {
+std::vector<GIFFrame> load(const MediaServices& services, const std::filesystem::path& url, int32_t fps,
+                           ClipPreviews previews) {
     return withFileAccess(url, [&]() -> std::vector<GIFFrame> {
         std::string extension = lowerExtension(url);
         if (videoExtensions().contains(extension)) {
-            return loadVideo(services.video, url, fps);
+            return loadVideo(services.video, url, fps, previews);
         }
         if (isImageExtension(extension)) {
             return loadImage(services.images, url);

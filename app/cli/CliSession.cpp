@@ -54,6 +54,11 @@ void CliSession::start() {
     if (arguments_.sizing) {
         editor_.setSizing(*arguments_.sizing);
     }
+    // Nothing here shows a frame, and only an estimate samples the previews: without one, a clip is
+    // read once, by the export.
+    if (!arguments_.estimate) {
+        editor_.setClipPreviews(GIFMedia::ClipPreviews::ends);
+    }
     phase_ = Phase::importing;
     editor_.importFiles(arguments_.inputs);
     if (!workbench_.busy()) {

@@ -47,6 +47,19 @@ TEST_F(ToolViewImport, FailedFilesAreReportedAndTheOthersAdded) {
     EXPECT_EQ(progress, expected);
 }
 
+TEST_F(ToolViewImport, WithoutClipPreviewsTheClipIsReadAtItsEndsAndNothingIsEstimated) {
+    editor.setFps(10);
+    editor.setClipPreviews(GIFMedia::ClipPreviews::ends);
+    editor.restartEstimate();
+    import({clip("c.mov", clipOf(2.05))});
+
+    ASSERT_EQ(editor.frames().size(), 21u);
+    const std::vector<std::string> expected{"max 320x320", "picture 0/10", "picture 20/10"};
+    EXPECT_EQ(media.video.calls, expected);
+    EXPECT_EQ(timers.pending(), 0u);  // no estimate waits for its pause
+    EXPECT_EQ(background.queued(), 0u);
+}
+
 TEST_F(ToolViewImport, FailureLinesAreJoinedByLineFeeds) {
     import({still("x.gif"), still("y.webp")});
     ASSERT_TRUE(workbench.sheet());

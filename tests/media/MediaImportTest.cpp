@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 
 #include "encoder/Cancellation.h"
 #include "media/GIFMedia.h"
+#include "platform/PlatformError.h"
 #include "shell/core/ToolError.h"
 #include "tests/media/MediaFakes.h"
 
@@ -263,6 +266,54 @@ TEST(MediaImport, PictureFailuresOutsideTheTailPassThePlatformErrorOn) {
             ADD_FAILURE() << "expected a PlatformError";
         } catch (const PlatformError& error) {
             EXPECT_EQ(std::string(error.what()), "Cannot decode frame " + std::to_string(c.failing));
+        }
+    }
+}
+
+TEST(MediaImport, WithoutPreviewsOnlyTheFirstAndAShortLastPictureAreDecoded) {
+    struct Case {
+        double duration;
+        std::set<int64_t> failing;
+        std::vector<std::string> pictures;  // the requests after "max 320x320"
+        size_t previews;
+    };
+    const std::vector<Case> cases{
+        {2.0, {}, {"picture 0/10"}, 1},  // the last interval is whole: nothing to decide
+        {2.05, {}, {"picture 0/10", "picture 20/10"}, 2},
+        {2.05, {20}, {"picture 0/10", "picture 20/10"}, 1},  // the tail repeats frame 19
+        {0.01, {}, {"picture 0/10"}, 1},
+        {2.0, {5}, {"picture 0/10"}, 1},  // not looked at; the export meets it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.duration) + " s, " + std::to_string(c.failing.size()) + " failing");
+        FakeServices fakes;
+        FakeClip clip;
+        clip.duration = c.duration;
+        clip.failing = c.failing;
+        fakes.video.clips["/in/c.mp4"] = clip;
+        std::vector<GIFFrame> every;
+        try {
+            every = GIFMedia::load(fakes.services, "/in/c.mp4", 10);
+        } catch (const PlatformError&) {
+        }
+        fakes.video.calls.clear();
+        std::vector<GIFFrame> ends =
+            GIFMedia::load(fakes.services, "/in/c.mp4", 10, GIFMedia::ClipPreviews::ends);
+
+        std::vector<std::string> expected{"max 320x320"};
+        expected.insert(expected.end(), c.pictures.begin(), c.pictures.end());
+        EXPECT_EQ(fakes.video.calls, expected);
+        EXPECT_EQ(static_cast<size_t>(std::count_if(
+                      ends.begin(), ends.end(), [](const GIFFrame& f) { return f.thumbnail != nullptr; })),
+                  c.previews);
+        ASSERT_TRUE(ends.front().thumbnail);
+        if (!every.empty()) {
+            ASSERT_EQ(ends.size(), every.size());
+            for (size_t i = 0; i < ends.size(); ++i) {
+                EXPECT_EQ(ends[i].time, every[i].time) << "frame " << i;
+                EXPECT_EQ(ends[i].duration, every[i].duration) << "frame " << i;
+                EXPECT_EQ(ends[i].size, every[i].size) << "frame " << i;
+            }
         }
     }
 }

@@ -142,3 +142,60 @@ TEST_F(MixedDocument, EstimateWritesTwelveFramesFromThePreviews) {
 }
 
 }  // namespace
+
+namespace {
+
+// A clip imported with previews of its ends only exports the same bytes as one imported with every
+// preview, tails and damaged clips included; where the full import fails, so does the export.
+TEST(ClipPreviewsIntegration, ImportingWithoutPreviewsExportsTheSameFile) {
+    struct Case {
+        std::string name;
+        int32_t fps;
+    };
+    const std::vector<Case> cases{
+        {"clip-2s.mp4", 10},
+        {"clip-2.05s.mp4", 10},
+        {"clip-2.05s.mov", 20},
+        {"clip-0.01s.m4v", 10},
+        {"clip-30.0005s.mp4", 25},
+        {"bframes.mp4", 30},
+        {"vfr.mp4", 24},
+        {"alpha.mov", 10},
+        {"rotation-cw90.mp4", 10},
+        {"sar-2to1.mp4", 10},
+        {"zero-durations.mp4", 10},
+        {"truncated-frames.mp4", 25},
+        {"truncated-no-index.mp4", 25},
+    };
+    RealServices real;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " at " + std::to_string(c.fps));
+        const std::filesystem::path clip = videoFixture(c.name);
+        GIFOptions options = canvas(48, 32, true);
+        std::optional<std::vector<uint8_t>> full;
+        try {
+            full = GIFMedia::encode(real.services, GIFMedia::load(real.services, clip, c.fps), options, false)
+                       .data;
+        } catch (const std::exception&) {
+        }
+        std::optional<std::vector<uint8_t>> ends;
+        size_t previews = 0;
+        try {
+            std::vector<GIFFrame> frames =
+                GIFMedia::load(real.services, clip, c.fps, GIFMedia::ClipPreviews::ends);
+            for (const GIFFrame& frame : frames) {
+                previews += frame.thumbnail ? 1 : 0;
+            }
+            ASSERT_TRUE(frames.front().thumbnail);
+            ends = GIFMedia::encode(real.services, frames, options, false).data;
+        } catch (const std::exception&) {
+        }
+        ASSERT_EQ(ends.has_value(), full.has_value());
+        if (full) {
+            EXPECT_TRUE(*ends == *full);
+            EXPECT_LE(previews, 3u);  // the first, the last and a tail that repeats the one before it
+        }
+    }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "platform/Dispatcher.h"
 #include "shell/core/Workbench.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -31,10 +32,11 @@ void commitField(ToolView& editor, std::string_view label, double value) {
 
 }  // namespace
 
-CliSession::CliSession(CliArguments arguments, ToolView& editor, Workbench& workbench, Dispatcher& dispatcher,
-                       std::ostream& out, std::ostream& err, bool showProgress,
-                       std::function<void(int)> finish)
+CliSession::CliSession(CliArguments arguments, GIFMedia::ClipPreviews previews, ToolView& editor,
+                       Workbench& workbench, Dispatcher& dispatcher, std::ostream& out, std::ostream& err,
+                       bool showProgress, std::function<void(int)> finish)
     : arguments_(std::move(arguments)),
+      previews_(previews),
       editor_(editor),
       workbench_(workbench),
       dispatcher_(dispatcher),
@@ -54,11 +56,7 @@ void CliSession::start() {
     if (arguments_.sizing) {
         editor_.setSizing(*arguments_.sizing);
     }
-    // Nothing here shows a frame, and only an estimate samples the previews: without one, a clip is
-    // read once, by the export.
-    if (!arguments_.estimate) {
-        editor_.setClipPreviews(GIFMedia::ClipPreviews::ends);
-    }
+    editor_.setClipPreviews(previews_);
     phase_ = Phase::importing;
     editor_.importFiles(arguments_.inputs);
     if (!workbench_.busy()) {
@@ -78,6 +76,12 @@ void CliSession::workbenchChanged() {
         lastSheet_ = sheet->id;
         if (sheet->title == Workbench::failureTitle) {
             clearProgress();
+            const auto& frames = editor_.frames();
+            if (phase_ == Phase::exporting && previews_ == GIFMedia::ClipPreviews::ends &&
+                std::any_of(frames.begin(), frames.end(), [](const GIFFrame& frame) { return frame.time; })) {
+                end(againWithPreviews);
+                return;
+            }
             err_ << sheet->detail << '\n';
             end(nothingWritten);
             return;

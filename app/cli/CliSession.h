@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/cli/CliArguments.h"
+#include "media/GIFMedia.h"
 #include "shell/core/Observers.h"
 #include "shell/core/Uuid.h"
 
@@ -22,11 +23,17 @@ public:
     static constexpr int nothingWritten = 1;
     static constexpr int usageError = 2;
     static constexpr int writtenWithFailures = 3;
+    // Not an exit status: the export of a document whose clips were imported without previews failed,
+    // and the run is to be made again with them. A clip damaged part-way then fails its import, which
+    // reports it and leaves it out, as the window does, instead of failing the whole export.
+    static constexpr int againWithPreviews = -1;
 
     // `finish` receives the exit status once, when the run is over. The progress bar is drawn on `err`
     // only with `showProgress`.
-    CliSession(CliArguments arguments, ToolView& editor, Workbench& workbench, Dispatcher& dispatcher,
-               std::ostream& out, std::ostream& err, bool showProgress, std::function<void(int)> finish);
+    // `previews` is what the import decodes of a clip; an estimate needs ClipPreviews::every.
+    CliSession(CliArguments arguments, GIFMedia::ClipPreviews previews, ToolView& editor,
+               Workbench& workbench, Dispatcher& dispatcher, std::ostream& out, std::ostream& err,
+               bool showProgress, std::function<void(int)> finish);
     CliSession(const CliSession&) = delete;
     CliSession& operator=(const CliSession&) = delete;
 
@@ -51,6 +58,7 @@ private:
     void end(int status);
 
     CliArguments arguments_;
+    GIFMedia::ClipPreviews previews_;
     ToolView& editor_;
     Workbench& workbench_;
     Dispatcher& dispatcher_;

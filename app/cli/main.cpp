@@ -67,16 +67,23 @@ int main(int argc, char** argv) {
     HeadlessClipboard clipboard;
     HeadlessFileManager fileManager;
 
-    Workbench workbench(dispatcher, background, panels);
-    ToolView editor(workbench, EditorServices{MediaServices{images, video, drawing}, dispatcher, timers,
-                                              background, panels, clipboard, fileManager});
-
+    // Nothing here shows a frame and only an estimate samples the previews, so without one a clip is
+    // imported without them and read once, by the export.
+    GIFMedia::ClipPreviews previews =
+        arguments.estimate ? GIFMedia::ClipPreviews::every : GIFMedia::ClipPreviews::ends;
     const bool showProgress = !arguments.quiet && isatty(STDERR_FILENO) == 1;
-    CliSession run(arguments, editor, workbench, dispatcher, std::cout, std::cerr, showProgress,
-                   [](int status) { QCoreApplication::exit(status); });
-    session = &run;
-    QTimer::singleShot(0, &application, [&run] { run.start(); });
-    const int status = QCoreApplication::exec();
-    session = nullptr;
+    int status = CliSession::againWithPreviews;
+    while (status == CliSession::againWithPreviews) {
+        Workbench workbench(dispatcher, background, panels);
+        ToolView editor(workbench, EditorServices{MediaServices{images, video, drawing}, dispatcher, timers,
+                                                  background, panels, clipboard, fileManager});
+        CliSession run(arguments, previews, editor, workbench, dispatcher, std::cout, std::cerr, showProgress,
+                       [](int ended) { QCoreApplication::exit(ended); });
+        session = &run;
+        QTimer::singleShot(0, &application, [&run] { run.start(); });
+        status = QCoreApplication::exec();
+        session = nullptr;
+        previews = GIFMedia::ClipPreviews::every;
+    }
     return status;
 }

@@ -77,6 +77,21 @@ TEST(CliProgram, FilesThatFailAreReportedAndTheRestIsWritten) {
     EXPECT_EQ(decodeGif(bytesOf(folder / "Animation.gif")).images.size(), 2u);
 }
 
+TEST(CliProgram, AClipDamagedPartWayIsReportedAndTheRestIsWritten) {
+    // The clip imports without previews, fails its export, and the run is made again with them: the
+    // clip's import fails then, as in the window.
+    ScratchFolder folder;
+    const CliResult run =
+        runCli({fixture("images/opaque.png"), fixture("video/truncated-frames.mp4")}, folder.path());
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(
+        run.err,
+        "Some files couldn’t be opened\ntruncated-frames.mp4: Invalid data found when processing input\n");
+    EXPECT_EQ(run.out, (folder / "Animation.gif").string() + "\n");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"Animation.gif"});
+    EXPECT_EQ(decodeGif(bytesOf(folder / "Animation.gif")).images.size(), 1u);
+}
+
 TEST(CliProgram, NothingWrittenEndsWithTheErrorWordForWord) {
     ScratchFolder folder;
     const CliResult none = runCli({fixture("video/clip-30.01s.mp4"), "missing.png"}, folder.path());

@@ -98,15 +98,14 @@ std::vector<GIFFrame> loadVideo(VideoDecoder& video, const std::filesystem::path
         checkCancellation();
         MediaTime t{i, fps};
         double left = d - t.seconds();
-        SharedPicture picture;
         // Without previews only the first picture and that of a last, shorter frame are needed: the
         // latter may be missing, and then the tail shows the frame before it.
-        const bool wanted = every || i == 0 || (i == count - 1 && step > left);
+        if (!every && i > 0 && !(i == count - 1 && step > left)) {
+            frames.push_back(videoFrame(url, t, size, nullptr, std::min(left, step)));
+            continue;
+        }
+        SharedPicture picture;
         try {
-            if (!wanted) {
-                frames.push_back(videoFrame(url, t, size, nullptr, std::min(left, step)));
-                continue;
-            }
             picture = source->picture(t);
             if (!picture) {
                 throw PlatformError("The video decoder returned no picture.");

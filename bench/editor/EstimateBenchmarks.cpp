@@ -9,12 +9,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,69 +29,33 @@ constexpr int64_t kSeconds = 30;
 
 // A flat clip in a fresh temporary folder: a dark page, a coloured bar, a light card that slides and
 // a small moving test card, as a screen recording has.
-class FlatClip {
-public:
-    FlatClip() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvi-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("Couldn’t make a temporary folder for the benchmark clip.");
-        }
-        folder_ = pattern;
-        path_ = folder_ / "flat.mp4";
-        const std::string seconds = std::to_string(kSeconds);
-        const int status = runProgram(
-            "ffmpeg",
-            {"-v",
-             "error",
-             "-nostdin",
-             "-f",
-             "lavfi",
-             "-i",
-             "color=c=0x2b3a55:s=1280x720:r=30:d=" + seconds,
-             "-f",
-             "lavfi",
-             "-i",
-             "color=c=0xe8e4d8:s=360x220:r=30",
-             "-f",
-             "lavfi",
-             "-i",
-             "testsrc=s=320x180:r=30",
-             "-f",
-             "lavfi",
-             "-i",
-             "color=c=0xd04a3a:s=1280x48:r=30",
-             "-filter_complex",
-             "[0][3]overlay=0:0[a];[a][1]overlay=x='60+mod(t*90,800)':y=200:eval=frame:shortest=1[b];"
-             "[b][2]overlay=x=900:y=460:shortest=1,format=yuv420p",
-             "-t",
-             seconds,
-             "-c:v",
-             "libx264",
-             "-preset",
-             "veryfast",
-             "-crf",
-             "23",
-             path_.string()});
-        if (status != 0) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder_, ignored);
-            throw std::runtime_error(status < 0 ? "ffmpeg was not found; the benchmarks are skipped."
-                                                : "ffmpeg could not make the flat benchmark clip.");
-        }
-    }
-    ~FlatClip() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    FlatClip(const FlatClip&) = delete;
-    FlatClip& operator=(const FlatClip&) = delete;
-
-    const std::filesystem::path& path() const noexcept { return path_; }
-
-private:
-    std::filesystem::path folder_;
-    std::filesystem::path path_;
-};
+std::unique_ptr<GeneratedClip> flatClip() {
+    const std::string seconds = std::to_string(kSeconds);
+    return std::make_unique<GeneratedClip>(
+        "flat.mp4",
+        std::vector<std::string>{
+            "-f",
+            "lavfi",
+            "-i",
+            "color=c=0x2b3a55:s=1280x720:r=30:d=" + seconds,
+            "-f",
+            "lavfi",
+            "-i",
+            "color=c=0xe8e4d8:s=360x220:r=30",
+            "-f",
+            "lavfi",
+            "-i",
+            "testsrc=s=320x180:r=30",
+            "-f",
+            "lavfi",
+            "-i",
+            "color=c=0xd04a3a:s=1280x48:r=30",
+            "-filter_complex",
+            "[0][3]overlay=0:0[a];[a][1]overlay=x='60+mod(t*90,800)':y=200:eval=frame:shortest=1[b];"
+            "[b][2]overlay=x=900:y=460:shortest=1",
+            "-t",
+            seconds});
+}
 
 // One document and what its runs measured, for the summary.
 struct Document {
@@ -165,11 +127,11 @@ int main(int argc, char** argv) {
 
     RealMediaServices real;
     std::unique_ptr<GeneratedClip> detailed;
-    std::unique_ptr<FlatClip> flat;
+    std::unique_ptr<GeneratedClip> flat;
     std::vector<Document> documents;
     try {
         detailed = std::make_unique<GeneratedClip>(1920, 1080, kSeconds);
-        flat = std::make_unique<FlatClip>();
+        flat = flatClip();
         documents.push_back({"detailed", GIFMedia::load(real.services, detailed->path(), kFps)});
         documents.push_back({"flat", GIFMedia::load(real.services, flat->path(), kFps)});
     } catch (const std::exception& error) {

@@ -38,42 +38,32 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-GeneratedClip::GeneratedClip(int64_t width, int64_t height, int64_t seconds) {
+// Moving test patterns under fresh noise every frame: motion for the decoder, fine detail for the scaler
+// and quantizer, as a camera clip has.
+GeneratedClip::GeneratedClip(int64_t width, int64_t height, int64_t seconds)
+    : GeneratedClip("clip.mp4",
+                    {"-f", "lavfi", "-i",
+                     "testsrc2=size=" + std::to_string(width) + "x" + std::to_string(height) + ":rate=30",
+                     "-vf", "noise=alls=10:allf=t+u", "-t", std::to_string(seconds)}) {}
+
+GeneratedClip::GeneratedClip(const std::string& name, const std::vector<std::string>& sources) {
     std::string pattern = (std::filesystem::temp_directory_path() / "orvi-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("Couldn’t make a temporary folder for the benchmark clip.");
     }
     folder_ = pattern;
-    path_ = folder_ / "clip.mp4";
+    path_ = folder_ / name;
 
-    // Moving test patterns under fresh noise every frame: motion for the decoder, fine detail for the
-    // scaler and quantizer, as a camera clip has.
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    const int status = runProgram("ffmpeg", {"-v",
-                                             "error",
-                                             "-nostdin",
-                                             "-f",
-                                             "lavfi",
-                                             "-i",
-                                             "testsrc2=size=" + size + ":rate=30",
-                                             "-vf",
-                                             "noise=alls=10:allf=t+u",
-                                             "-t",
-                                             std::to_string(seconds),
-                                             "-c:v",
-                                             "libx264",
-                                             "-preset",
-                                             "veryfast",
-                                             "-crf",
-                                             "23",
-                                             "-pix_fmt",
-                                             "yuv420p",
-                                             path_.string()});
+    std::vector<std::string> arguments{"-v", "error", "-nostdin"};
+    arguments.insert(arguments.end(), sources.begin(), sources.end());
+    arguments.insert(arguments.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "23", "-pix_fmt",
+                                       "yuv420p", path_.string()});
+    const int status = runProgram("ffmpeg", arguments);
     if (status != 0) {
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
         throw std::runtime_error(status < 0 ? "ffmpeg was not found; the clip benchmarks are skipped."
-                                            : "ffmpeg could not make the benchmark clip.");
+                                            : "ffmpeg could not make the benchmark clip " + name + ".");
     }
 }
 

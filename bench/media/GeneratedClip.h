@@ -12,6 +12,9 @@ public:
     // Makes a clip of `seconds` at 30 frames per second. Throws std::runtime_error when ffmpeg is missing
     // or fails, after removing the folder.
     GeneratedClip(int64_t width, int64_t height, int64_t seconds);
+    // Makes `name` with ffmpeg from `sources` (its inputs and filters) as H.264, veryfast, CRF 23,
+    // 4:2:0; throws as above.
+    GeneratedClip(const std::string& name, const std::vector<std::string>& sources);
     ~GeneratedClip();
     GeneratedClip(const GeneratedClip&) = delete;
     GeneratedClip& operator=(const GeneratedClip&) = delete;

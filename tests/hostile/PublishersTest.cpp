@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <set>
 #include <string>
@@ -17,10 +15,7 @@ namespace {
 // copies its file into the folder before taking a name: every one gets a name of its own, the copies
 // never collide, and nothing is replaced or left behind.
 TEST(Publishers, ManyAtOnceAcrossFileSystemsEachGetTheirOwnName) {
-    struct stat shm {
-    }, build{};
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(ScratchFolder::defaultBase().c_str(), &build) != 0 ||
-        shm.st_dev == build.st_dev) {
+    if (!ScratchFolder::onAnotherFileSystem("/dev/shm")) {
         GTEST_SKIP() << "/dev/shm is not a separate file system here";
     }
     ScratchFolder temporary("/dev/shm");

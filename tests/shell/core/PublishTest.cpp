@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <csignal>
@@ -162,10 +161,7 @@ TEST_F(Publish, ThreadsPublishingToOneNameAtOnceEachGetTheirOwnFile) {
 }
 
 TEST(PublishAcrossFileSystems, CopiesIntoTheFolderAndStillNeverReplaces) {
-    struct stat shm {
-    }, build{};
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(ScratchFolder::defaultBase().c_str(), &build) != 0 ||
-        shm.st_dev == build.st_dev) {
+    if (!ScratchFolder::onAnotherFileSystem("/dev/shm")) {
         GTEST_SKIP() << "/dev/shm is not a separate file system here";
     }
     ScratchFolder temporary("/dev/shm");

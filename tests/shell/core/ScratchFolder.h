@@ -49,6 +49,14 @@ public:
         return std::filesystem::read_symlink("/proc/self/exe").parent_path();
     }
 
+    // Whether `other` lies on another file system than the default base, for moves across them.
+    static bool onAnotherFileSystem(const std::filesystem::path& other) {
+        struct stat there {
+        }, here{};
+        return ::stat(other.c_str(), &there) == 0 && ::stat(defaultBase().c_str(), &here) == 0 &&
+               there.st_dev != here.st_dev;
+    }
+
 private:
     std::filesystem::path path_;
 };

@@ -289,6 +289,18 @@ void ToolView::setDither(bool dither) {
     notify();
 }
 
+void ToolView::setSmaller(bool smaller) {
+    options_.smaller = smaller;
+    renew();
+    notify();
+}
+
+void ToolView::setLossy(int64_t lossy) {
+    options_.lossy = std::clamp<int64_t>(lossy, 0, maximumLossy);
+    renew();
+    notify();
+}
+
 void ToolView::setFps(int64_t fps) {
     // The rate is also the timescale of the frames' media times, a 32-bit field.
     if (fps < 1 || fps > std::numeric_limits<int32_t>::max()) {

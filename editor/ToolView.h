@@ -150,6 +150,10 @@ public:
     void setCount(int64_t count);
     void setQuality(GIFQuality quality);
     void setDither(bool dither);
+    // "Smaller file": unchanged pixels are reused, the frames on screen stay the same.
+    void setSmaller(bool smaller);
+    // The lossy slider: clamped into 0 (off) ... 100.
+    void setLossy(int64_t lossy);
     // The video import rate for the next import; not a change of the document. Values below 1 or above
     // what a timescale holds are ignored.
     void setFps(int64_t fps);

@@ -6,6 +6,7 @@
 #include "encoder/Cancellation.h"
 #include "encoder/GIFEncoder.h"
 #include "media/GIFMedia.h"
+#include "media/SizeEstimate.h"
 #include "platform/Background.h"
 #include "platform/Dispatcher.h"
 #include "platform/Timers.h"
@@ -119,27 +120,25 @@ void ToolView::launchEstimate(const std::vector<GIFFrame>& frames, const GIFOpti
     std::stop_source stop;
     estimateStop_ = stop;
     Dispatcher& dispatcher = services_.dispatcher;
-    services_.background.run(
-        Background::Priority::utility, [this, media = services_.media, frames, options,
-                                        token = stop.get_token(), &dispatcher, alive = alive_] {
-            int64_t size = 0;
-            try {
-                CancellationScope scope(token);
-                const GIFMedia::Encoded encoded = GIFMedia::encode(media, frames, options, true);
-                size = static_cast<int64_t>(encoded.data.size()) * static_cast<int64_t>(frames.size()) /
-                       std::max<int64_t>(encoded.written, 1);
-            } catch (...) {
-                // A failed or cancelled estimate stores nothing; the waiting text stays.
-                return;
-            }
-            dispatcher.post([this, token, alive, size] {
-                if (!*alive || token.stop_requested()) {
-                    return;
-                }
-                estimate_ = size;
-                notify();
-            });
-        });
+    services_.background.run(Background::Priority::utility,
+                             [this, media = services_.media, frames, options, token = stop.get_token(),
+                              &dispatcher, alive = alive_] {
+                                 int64_t size = 0;
+                                 try {
+                                     CancellationScope scope(token);
+                                     size = GIFMedia::estimateSize(media, frames, options);
+                                 } catch (...) {
+                                     // A failed or cancelled estimate stores nothing; the waiting text stays.
+                                     return;
+                                 }
+                                 dispatcher.post([this, token, alive, size] {
+                                     if (!*alive || token.stop_requested()) {
+                                         return;
+                                     }
+                                     estimate_ = size;
+                                     notify();
+                                 });
+                             });
 }
 
 ToolView::EstimateDisplay ToolView::estimateDisplay(std::optional<int64_t> estimate, bool hasFrames) {

@@ -48,10 +48,11 @@ bool uncovers(const GIFRaster& raster, const GIFRaster& following) {
 }  // namespace
 
 GIFEncoder::GIFEncoder(int64_t width, int64_t height, GIFPalette palette, bool localPalettes, bool dither,
-                       GIFLoop loop, int64_t repetitions)
+                       GIFLoop loop, int64_t repetitions, GIFCompression compression)
     : palette_(std::move(palette)),
       localPalettes_(localPalettes),
       dither_(dither),
+      compression_(compression),
       width_(width),
       height_(height) {
     static constexpr uint8_t header[] = {'G', 'I', 'F', '8', '9', 'a'};

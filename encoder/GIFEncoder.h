@@ -9,6 +9,19 @@
 #include "encoder/GIFPalette.h"
 #include "encoder/GIFRaster.h"
 
+// What the writer may do beyond the changed rectangle to make the file smaller. The default writes every
+// pixel of the rectangle with its own colour.
+struct GIFCompression {
+    // Pixels whose colour the canvas already shows are written as the transparent index and the
+    // rectangle is shrunk to the rest; the palette must reserve entry 0 (GIFPalette::transparent), also
+    // for a document without transparent pixels. Every decoder shows the same frames as without it.
+    bool reuse = false;
+    // 0 (off) ... 100: how far the LZW coder may take a neighbouring colour to lengthen a string.
+    int64_t lossy = 0;
+
+    friend bool operator==(const GIFCompression&, const GIFCompression&) = default;
+};
+
 // Builds one animated GIF89a file in memory: create, call frame() once per image in display order,
 // then finish(). A value type; copying it copies the bytes written so far.
 class GIFEncoder {
@@ -17,7 +30,7 @@ public:
     // extension (repetitions clamped to 1...99 when `loop` is count). width and height are 1...4096 and
     // the palette holds 1...256 colours; neither is checked.
     GIFEncoder(int64_t width, int64_t height, GIFPalette palette, bool localPalettes, bool dither,
-               GIFLoop loop, int64_t repetitions);
+               GIFLoop loop, int64_t repetitions, GIFCompression compression = {});
 
     // Appends one image: `raster` is the full canvas, `delay` in hundredths of a second, `following` the
     // raster written next or nullptr for the last frame. Writes only the changed rectangle when it can.
@@ -44,6 +57,7 @@ private:
     GIFPalette palette_;
     bool localPalettes_;
     bool dither_;
+    GIFCompression compression_;
     std::optional<GIFRaster> previous_;
     int64_t width_;
     int64_t height_;

@@ -1,5 +1,6 @@
 #include "media/EncodePipeline.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <set>
@@ -18,6 +19,10 @@ namespace {
 
 constexpr int64_t kMaximumSide = 4096;
 constexpr int64_t kPaletteSampleLimit = 24000;
+
+GIFCompression compressionOf(const GIFOptions& options) {
+    return {options.smaller, std::clamp<int64_t>(options.lossy, 0, maximumLossy)};
+}
 
 std::vector<int64_t> every(int64_t n, int64_t step) {
     std::vector<int64_t> positions;
@@ -52,10 +57,11 @@ GIFMedia::Encoded run(const MediaServices& services, const std::vector<GIFFrame>
     for (size_t j = 0; j < palettePositions.size(); ++j) {
         combined.merge(drawn.next().histogram(kPaletteSampleLimit));
     }
-    GIFPalette palette = GIFPalette::make(combined, colors(options.quality), transparency);
+    // Reusing pixels needs the transparent entry in opaque documents too.
+    GIFPalette palette = GIFPalette::make(combined, colors(options.quality), transparency || options.smaller);
 
     GIFEncoder encoder(options.width, options.height, std::move(palette), options.quality == GIFQuality::high,
-                       options.dither, options.loop, options.count);
+                       options.dither, options.loop, options.count, compressionOf(options));
     std::vector<double> durations;
     durations.reserve(frames.size());
     for (const GIFFrame& frame : frames) {

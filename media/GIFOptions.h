@@ -46,5 +46,10 @@ struct GIFOptions {
     GIFLoop loop = GIFLoop::infinite;
     int64_t count = 1;  // repetitions when loop is count
     GIFQuality quality = GIFQuality::standard;
-    bool dither = false;  // Floyd–Steinberg; every frame is then written whole
+    bool dither = false;   // Floyd–Steinberg; every frame is then written whole
+    bool smaller = false;  // pixels that show what the canvas already shows are written transparent
+    int64_t lossy = 0;     // 0 (off) ... 100: how far LZW may stray from a pixel's colour to save bytes
 };
+
+// Lossy compression runs from 0 (off) to this.
+inline constexpr int64_t maximumLossy = 100;

@@ -170,6 +170,16 @@ std::variant<CliArguments, UsageError> parseArguments(const std::vector<std::str
                                                         {"high", GIFQuality::high}});
              return parsed.quality ? std::nullopt : std::optional<std::string>("compact, standard or high");
          }},
+        {"--lossy",
+         [&](std::string_view text) -> std::optional<std::string> {
+             const auto value = number(text);
+             if (!value || *value < 0 || *value > static_cast<double>(maximumLossy) ||
+                 *value != std::floor(*value)) {
+                 return "a whole number from 0 to 100";
+             }
+             parsed.lossy = static_cast<int64_t>(*value);
+             return std::nullopt;
+         }},
         {"--background",
          [&](std::string_view text) -> std::optional<std::string> {
              parsed.background = hexColour(text);
@@ -187,9 +197,9 @@ std::variant<CliArguments, UsageError> parseArguments(const std::vector<std::str
          }},
     };
     const std::map<std::string, bool*, std::less<>> flags = {
-        {"--dither", &parsed.dither}, {"--estimate", &parsed.estimate},
-        {"--quiet", &parsed.quiet},   {"--help", &parsed.help},
-        {"-h", &parsed.help},         {"--version", &parsed.version},
+        {"--dither", &parsed.dither},   {"--smaller", &parsed.smaller}, {"--estimate", &parsed.estimate},
+        {"--quiet", &parsed.quiet},     {"--help", &parsed.help},       {"-h", &parsed.help},
+        {"--version", &parsed.version},
     };
 
     bool optionsEnded = false;
@@ -285,6 +295,10 @@ Timing and export:
       --loop MODE          infinite, once, or N additional repeats (1 to 99)
       --quality LEVEL      compact, standard or high
       --dither             dither colours
+      --smaller            smaller file: reuse unchanged pixels; every decoder shows the
+                           same frames
+      --lossy N            lossy compression, 0 (off, the default) to 100; 30 to 40 is
+                           hard to see on photographic clips
       --preset NAME        chat, email, web or best, applied before the other options
 
   -h, --help               show this help

@@ -29,6 +29,8 @@ struct CliArguments {
     std::optional<double> repeats;  // with loop count: the additional repeats as given
     std::optional<GIFQuality> quality;
     bool dither = false;
+    bool smaller = false;
+    std::optional<int64_t> lossy;  // 0...100
     std::optional<RGB> background;      // also turns transparency off
     std::optional<std::string> preset;  // the preset menu's entry: "Chat", "Email", "Web", "Best Quality"
     bool estimate = false;

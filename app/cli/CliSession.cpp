@@ -207,6 +207,12 @@ void CliSession::applyOptions() {
     if (a.dither) {
         editor_.setDither(true);
     }
+    if (a.smaller) {
+        editor_.setSmaller(true);
+    }
+    if (a.lossy) {
+        editor_.setLossy(*a.lossy);
+    }
     if (a.background) {
         editor_.setTransparent(false);
         const RGB c = *a.background;

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,6 +37,22 @@ SettingsExportCard::SettingsExportCard(ToolView& tool, QWidget* parent)
         this->tool().setQuality(allGIFQualities.at(static_cast<size_t>(index)));
     });
     dither_ = addToggle(QStringLiteral("Dither colours"), [this](bool on) { this->tool().setDither(on); });
+    smaller_ = addToggle(QStringLiteral("Smaller file"), [this](bool on) { this->tool().setSmaller(on); });
+    smallerHint_ = new QLabel(QString::fromUtf8(smallerHintText), this);
+    inspector::styleCaption(smallerHint_);
+    smallerHint_->setWordWrap(true);
+    addRow(smallerHint_);
+
+    lossy_ = new QSlider(Qt::Horizontal, this);
+    lossy_->setRange(0, static_cast<int>(maximumLossy));
+    lossy_->setSingleStep(1);
+    lossy_->setPageStep(10);
+    lossy_->setAccessibleName(QStringLiteral("Lossy"));
+    connect(lossy_, &QSlider::valueChanged, this, [this](int value) { this->tool().setLossy(value); });
+    addLabelled(QStringLiteral("Lossy"), lossy_);
+    lossyText_ = new QLabel(this);
+    inspector::styleCaption(lossyText_);
+    addRow(lossyText_);
 
     estimate_ = new QLabel(this);
     warning_ = new QLabel(QString::fromUtf8(ToolView::sizeWarningText), this);
@@ -66,12 +84,23 @@ SettingsExportCard::SettingsExportCard(ToolView& tool, QWidget* parent)
     refresh();
 }
 
+QString SettingsExportCard::lossyLine(int64_t lossy) {
+    return lossy <= 0 ? QStringLiteral("Off") : QStringLiteral("Lossy %1").arg(static_cast<qlonglong>(lossy));
+}
+
 void SettingsExportCard::refresh() {
     const ToolView& t = tool();
     const GIFOptions& options = t.options();
     const auto quality = std::find(allGIFQualities.begin(), allGIFQualities.end(), options.quality);
     inspector::setIndex(quality_, static_cast<int>(std::distance(allGIFQualities.begin(), quality)));
     dither_->setChecked(options.dither);
+    smaller_->setChecked(options.smaller);
+    const int lossy = static_cast<int>(std::clamp<int64_t>(options.lossy, 0, maximumLossy));
+    if (lossy_->value() != lossy) {
+        const QSignalBlocker quiet(lossy_);
+        lossy_->setValue(lossy);
+    }
+    lossyText_->setText(lossyLine(options.lossy));
     showEstimate(t.estimateDisplay());
     save_->setEnabled(t.hasFrames());
     copy_->setEnabled(t.hasFrames());

@@ -9,14 +9,21 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSlider;
 
-// "Export": presets, quality, dithering, the size estimate, "Save As…" and "Copy GIF", and after an
-// export the file to drag out.
+// "Export": presets, quality, dithering, the smaller-file encoding and lossy compression, the size estimate,
+// "Save As…" and "Copy GIF", and after an export the file to drag out.
 class SettingsExportCard final : public SettingsCard {
 public:
     explicit SettingsExportCard(ToolView& tool, QWidget* parent = nullptr);
 
+    static constexpr const char* smallerHintText =
+        "Reuses unchanged pixels; every decoder shows the same frames.";
+
     void refresh() override;
+
+    // The caption under the lossy slider: "Off" at 0, else "Lossy N".
+    static QString lossyLine(int64_t lossy);
 
     // Shows `display` in the estimate lines: the waiting text in caption muted; "About …" in the body
     // font, muted, or orange with the warning line below when above the limit; nothing when empty.
@@ -25,6 +32,9 @@ public:
     QPushButton* presetsMenu() const noexcept { return presets_; }
     QComboBox* quality() const noexcept { return quality_; }
     QCheckBox* dither() const noexcept { return dither_; }
+    QCheckBox* smaller() const noexcept { return smaller_; }
+    QSlider* lossy() const noexcept { return lossy_; }
+    QLabel* lossyText() const noexcept { return lossyText_; }
     QLabel* estimate() const noexcept { return estimate_; }
     QLabel* warning() const noexcept { return warning_; }
     OrviButton* save() const noexcept { return save_; }
@@ -38,6 +48,10 @@ private:
     QPushButton* presets_;
     QComboBox* quality_;
     QCheckBox* dither_;
+    QCheckBox* smaller_;
+    QLabel* smallerHint_;
+    QSlider* lossy_;
+    QLabel* lossyText_;
     QLabel* estimate_;
     QLabel* warning_;
     OrviButton* save_;

@@ -74,6 +74,8 @@ TEST(GIFOptionsDefaults, AreTheDocumentedOnes) {
     EXPECT_EQ(options.count, 1);
     EXPECT_EQ(options.quality, GIFQuality::standard);
     EXPECT_FALSE(options.dither);
+    EXPECT_FALSE(options.smaller);
+    EXPECT_EQ(options.lossy, 0);
 }
 
 TEST(GIFOptionsDefaults, FieldsLeftOutKeepTheirDefaults) {

@@ -26,17 +26,18 @@ TEST(CliArguments, WithoutOptionsEverythingStaysAsInANewEditor) {
     EXPECT_EQ(a.inputs, (std::vector<std::filesystem::path>{"b.png", "a.mp4"}));
     EXPECT_EQ(a.output, "Animation.gif");
     EXPECT_FALSE(a.fps || a.sizing || a.width || a.height || a.ratio || a.fit || a.scale || a.align ||
-                 a.duration || a.speed || a.loop || a.repeats || a.quality || a.background || a.preset);
-    EXPECT_FALSE(a.dither || a.estimate || a.quiet || a.help || a.version);
+                 a.duration || a.speed || a.loop || a.repeats || a.quality || a.background || a.preset ||
+                 a.lossy);
+    EXPECT_FALSE(a.dither || a.smaller || a.estimate || a.quiet || a.help || a.version);
 }
 
 TEST(CliArguments, ReadsEveryOptionInEitherForm) {
     const CliArguments a = parsedOrFail(
-        {"-o",         "out.gif",        "--fps=20", "x.png",        "--size",  "largest",  "--width",
-         "320",        "--height=180.5", "--fit",    "stretch",      "--scale", "90",       "--align",
-         "bottom",     "--duration",     "0.5",      "--speed",      "1.5",     "--loop",   "5",
-         "--quality",  "compact",        "--dither", "--background", "#33669a", "--preset", "best",
-         "--estimate", "--quiet",        "--",       "-y.png"});
+        {"-o",         "out.gif",        "--fps=20",  "x.png",        "--size",  "largest",  "--width",
+         "320",        "--height=180.5", "--fit",     "stretch",      "--scale", "90",       "--align",
+         "bottom",     "--duration",     "0.5",       "--speed",      "1.5",     "--loop",   "5",
+         "--quality",  "compact",        "--dither",  "--background", "#33669a", "--preset", "best",
+         "--estimate", "--quiet",        "--smaller", "--lossy",      "35",      "--",       "-y.png"});
     EXPECT_EQ(a.inputs, (std::vector<std::filesystem::path>{"x.png", "-y.png"}));
     EXPECT_EQ(a.output, "out.gif");
     EXPECT_EQ(a.fps, 20);
@@ -52,6 +53,8 @@ TEST(CliArguments, ReadsEveryOptionInEitherForm) {
     EXPECT_EQ(a.repeats, 5);
     EXPECT_EQ(a.quality, GIFQuality::compact);
     EXPECT_TRUE(a.dither);
+    EXPECT_TRUE(a.smaller);
+    EXPECT_EQ(a.lossy, 35);
     EXPECT_EQ(a.background, (RGB{0x33, 0x66, 0x9a}));
     EXPECT_EQ(a.preset, "Best Quality");
     EXPECT_TRUE(a.estimate);
@@ -90,6 +93,8 @@ TEST(CliArguments, RefusesWhatCannotBeRun) {
         {{"--background", "12345g", "a.png"}, "option '--background' needs a colour as RRGGBB, not '12345g'"},
         {{"--preset", "Chat", "a.png"}, "option '--preset' needs chat, email, web or best, not 'Chat'"},
         {{"--dither=yes", "a.png"}, "option '--dither' takes no value"},
+        {{"--lossy", "101", "a.png"}, "option '--lossy' needs a whole number from 0 to 100, not '101'"},
+        {{"--lossy", "2.5", "a.png"}, "option '--lossy' needs a whole number from 0 to 100, not '2.5'"},
         {{"-o", "", "a.png"}, "option '--output' needs a file name, not ''"},
         {{"--ratio", "1:1", "--width", "2", "--height", "3", "a.png"},
          "'--ratio' cannot be combined with both '--width' and '--height'"},

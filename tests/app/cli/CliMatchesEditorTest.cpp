@@ -75,9 +75,10 @@ TEST(CliMatchesEditor, WritesWhatTheEditorExportsForTheSameDocument) {
     const std::vector<Case> cases = {
         {"defaults", {}, [](ToolView&) {}, [](InProcessEditor&) {}},
         {"everything",
-         {"--preset", "chat", "--size",    "largest", "--fps",      "10",           "--fit",   "fill",
-          "--scale",  "90",   "--align",   "left",    "--duration", "0.5",          "--speed", "2",
-          "--loop",   "3",    "--quality", "high",    "--dither",   "--background", "336699"},
+         {"--preset",     "chat",    "--size",    "largest", "--fps",     "10",         "--fit",
+          "fill",         "--scale", "90",        "--align", "left",      "--duration", "0.5",
+          "--speed",      "2",       "--loop",    "3",       "--quality", "high",       "--dither",
+          "--background", "336699",  "--smaller", "--lossy", "20"},
          [](ToolView& editor) {
              editor.setFps(10);
              editor.setSizing(CanvasSizing::largest);
@@ -96,6 +97,8 @@ TEST(CliMatchesEditor, WritesWhatTheEditorExportsForTheSameDocument) {
              e.commitRepeats(3);
              e.setQuality(GIFQuality::high);
              e.setDither(true);
+             e.setSmaller(true);
+             e.setLossy(20);
              e.setTransparent(false);
              e.setBackground(SRGBColor{0x33 / 255.0, 0x66 / 255.0, 0x99 / 255.0});
          }},

@@ -1,4 +1,5 @@
-// The "Export" card: presets, quality, dithering, the size estimate, saving, copying and dragging out.
+// The "Export" card: presets, quality, dithering, smaller file and lossy, the size estimate, saving, copying
+// and dragging out.
 #include "tests/editor/views/SettingsFixture.h"
 
 #include "editor/views/SettingsDragChip.h"
@@ -7,6 +8,7 @@
 #include "tests/shell/core/ScratchFolder.h"
 
 #include <QCheckBox>
+#include <QSlider>
 #include <QMimeData>
 #include <QUrl>
 
@@ -61,6 +63,24 @@ TEST_F(SettingsExport, QualityAndDitherWriteTheOptions) {
     EXPECT_TRUE(editor.options().dither);
     editor.setDither(false);
     EXPECT_FALSE(exporting().dither()->isChecked());
+}
+
+TEST_F(SettingsExport, SmallerFileAndLossyWriteTheOptions) {
+    EXPECT_EQ(exporting().lossyText()->text(), "Off");
+    QTest::mouseClick(exporting().smaller(), Qt::LeftButton);
+    EXPECT_TRUE(editor.options().smaller);
+    exporting().lossy()->setValue(35);
+    EXPECT_EQ(editor.options().lossy, 35);
+    EXPECT_EQ(exporting().lossyText()->text(), "Lossy 35");
+
+    editor.setSmaller(false);
+    editor.setLossy(250);
+    EXPECT_FALSE(exporting().smaller()->isChecked());
+    EXPECT_EQ(editor.options().lossy, 100);
+    EXPECT_EQ(exporting().lossy()->value(), 100);
+    editor.setLossy(-3);
+    EXPECT_EQ(exporting().lossy()->value(), 0);
+    EXPECT_EQ(exporting().lossyText()->text(), "Off");
 }
 
 TEST_F(SettingsExport, TheEstimateLineWaitsThenShowsTheSize) {

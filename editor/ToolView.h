@@ -86,6 +86,8 @@ public:
     const std::unordered_map<Uuid, GIFFrame>& originalValues() const noexcept { return originalValues_; }
     // The file the last export wrote, until the next change.
     const std::optional<std::filesystem::path>& output() const noexcept { return output_; }
+    // The most bytes an export may write, once a fit has set it; until clearLimit().
+    const std::optional<int64_t>& limit() const noexcept { return limit_; }
 
     // The selected frames in list order.
     std::vector<GIFFrame> chosen() const;
@@ -244,8 +246,23 @@ public:
     void importFiles(const std::vector<std::filesystem::path>& files);
     // Encodes the document as an "Encoding GIF" job and saves it where the save panel says, never
     // replacing a file ("GIF saved"), or with `copy` puts it on the clipboard ("GIF copied").
-    // Ignored while a job runs or when the save panel is cancelled.
+    // Ignored while a job runs or when the save panel is cancelled. With a limit, a file that comes out
+    // over it is made once more at a width scaled to fit (which then becomes the document's); when that
+    // is over too, nothing is written and the job fails with FitUnder::overLimitText.
     void exportGIF(bool copy);
+
+    // ---- Size limit ----
+
+    // Runs a "Fitting under 10 MB" job that gives up settings in the fit's order (FitUnder::search) until
+    // the estimate is at most 95 % of `limit` bytes, then sets the limit and applies those settings
+    // through the commands above. When even the smallest settings are over, reports cantFitText and
+    // changes nothing. Ignored while a job runs, without frames, or for a limit below 1.
+    void fitUnder(int64_t limit);
+    // Forgets the limit; the settings stay. Not a change of the document.
+    void clearLimit();
+    // Thins every clip's frames to `fps` frames per second (FitUnder::thinned); the frames dropped leave
+    // the selection.
+    void thinClips(int64_t fps);
 
     // ---- Enable rules of the inspector and the filmstrip ----
 
@@ -289,6 +306,7 @@ private:
     Uuid revision_ = Uuid::make();
     std::unordered_map<Uuid, GIFFrame> originalValues_;
     std::optional<std::filesystem::path> output_;
+    std::optional<int64_t> limit_;
 
     // Playback: the frames and delays copied at its start and where it stands.
     struct Playback {

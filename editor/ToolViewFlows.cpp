@@ -2,6 +2,7 @@
 
 #include "editor/ToolView.h"
 
+#include "editor/FitUnder.h"
 #include "encoder/Cancellation.h"
 #include "media/GIFMedia.h"
 #include "platform/Desktop.h"
@@ -31,6 +32,8 @@ struct Imported {
 struct Exported {
     std::filesystem::path url;
     std::vector<uint8_t> bytes;
+    std::optional<int64_t> width;  // set when the file was made at another width to stay under the limit
+    int64_t height = 0;
 };
 
 std::string joinLines(const std::vector<std::string>& lines) {
@@ -118,19 +121,36 @@ void ToolView::exportGIF(bool copy) {
     }
     workbench_.perform(
         exportTitle,
-        [media = services_.media, frames = frames_, options = options_,
-         destination](const ProgressReporter& progress) {
-            GIFMedia::Encoded encoded = GIFMedia::encode(media, frames, options, false, progress);
+        [media = services_.media, frames = frames_, options = options_, destination, limit = limit_,
+         locked = locked_, ratio = ratio_](const ProgressReporter& progress) {
+            FitUnder::Limited made = FitUnder::encodeUnder(
+                limit, options, locked, ratio,
+                [&](const GIFOptions& o) { return GIFMedia::encode(media, frames, o, false, progress); });
+            GIFMedia::Encoded& encoded = made.encoded;
             const std::filesystem::path target = destination
                                                      ? *destination
                                                      : std::filesystem::temp_directory_path() /
                                                            (clipboardPrefix + Uuid::make().text() + ".gif");
             std::filesystem::path url = withFileAccess(target, [&] { return publish(encoded.data, target); });
-            return Exported{std::move(url), std::move(encoded.data)};
+            std::optional<int64_t> width;
+            int64_t height = 0;
+            if (made.narrower) {
+                width = made.narrower->width;
+                height = made.narrower->height;
+            }
+            return Exported{std::move(url), std::move(encoded.data), width, height};
         },
         [this, alive = alive_, copy](Exported exported) {
             if (!*alive) {
                 return;
+            }
+            if (exported.width) {
+                // The document takes the size the file was made at, so that what it shows is what was
+                // written.
+                setWidth(static_cast<double>(*exported.width));
+                if (!locked_) {
+                    setHeight(static_cast<double>(exported.height));
+                }
             }
             output_ = exported.url;
             notify();

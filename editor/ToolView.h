@@ -14,6 +14,7 @@
 
 #include "editor/CanvasSizing.h"
 #include "editor/EditorServices.h"
+#include "editor/FitUnder.h"
 #include "editor/SRGBColor.h"
 #include "media/GIFFrame.h"
 #include "media/GIFMedia.h"
@@ -88,6 +89,8 @@ public:
     const std::optional<std::filesystem::path>& output() const noexcept { return output_; }
     // The most bytes an export may write, once a fit has set it; until clearLimit().
     const std::optional<int64_t>& limit() const noexcept { return limit_; }
+    // What the last fit that fitted chose, with its estimate.
+    const std::optional<FitUnder::Outcome>& lastFit() const noexcept { return lastFit_; }
 
     // The selected frames in list order.
     std::vector<GIFFrame> chosen() const;
@@ -255,8 +258,9 @@ public:
 
     // Runs a "Fitting under 10 MB" job that gives up settings in the fit's order (FitUnder::search) until
     // the estimate is at most 95 % of `limit` bytes, then sets the limit and applies those settings
-    // through the commands above. When even the smallest settings are over, reports cantFitText and
-    // changes nothing. Ignored while a job runs, without frames, or for a limit below 1.
+    // through the commands above; the fit's estimate of them is the estimate until the next one. When even
+    // the smallest settings are over, reports cantFitText and changes nothing. Ignored while a job runs,
+    // without frames, or for a limit below 1.
     void fitUnder(int64_t limit);
     // Forgets the limit; the settings stay. Not a change of the document.
     void clearLimit();
@@ -307,6 +311,7 @@ private:
     std::unordered_map<Uuid, GIFFrame> originalValues_;
     std::optional<std::filesystem::path> output_;
     std::optional<int64_t> limit_;
+    std::optional<FitUnder::Outcome> lastFit_;
 
     // Playback: the frames and delays copied at its start and where it stands.
     struct Playback {

@@ -78,6 +78,8 @@ void ToolView::fitUnder(int64_t limit) {
             if (s.quality != start.quality) {
                 setQuality(s.quality);
             }
+            lastFit_ = outcome;
+            estimate_ = outcome.estimate;
             notify();
         });
     notify();

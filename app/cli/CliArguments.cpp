@@ -3,6 +3,7 @@
 #include "editor/Presets.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -75,6 +76,28 @@ UsageError usage(const std::string& problem) {
 }
 
 }  // namespace
+
+std::optional<int64_t> byteSize(std::string_view text) {
+    size_t digits = text.size();
+    while (digits > 0 && std::isalpha(static_cast<unsigned char>(text[digits - 1]))) {
+        --digits;
+    }
+    std::string unit(text.substr(digits));
+    std::transform(unit.begin(), unit.end(), unit.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::optional<double> multiplier = choice<double>(
+        unit, {{"", 1}, {"B", 1}, {"K", 1e3}, {"KB", 1e3}, {"M", 1e6}, {"MB", 1e6}, {"G", 1e9}, {"GB", 1e9}});
+    const std::optional<double> value = number(text.substr(0, digits));
+    if (!multiplier || !value || *value <= 0) {
+        return std::nullopt;
+    }
+    const double bytes = std::round(*value * *multiplier);
+    // Far beyond any GIF the editor can make, and still exact as an integer.
+    if (bytes < 1 || bytes > 1e15) {
+        return std::nullopt;
+    }
+    return static_cast<int64_t>(bytes);
+}
 
 std::variant<CliArguments, UsageError> parseArguments(const std::vector<std::string>& arguments) {
     CliArguments parsed;
@@ -180,6 +203,12 @@ std::variant<CliArguments, UsageError> parseArguments(const std::vector<std::str
              parsed.lossy = static_cast<int64_t>(*value);
              return std::nullopt;
          }},
+        {"--max-size",
+         [&](std::string_view text) -> std::optional<std::string> {
+             parsed.maxSize = byteSize(text);
+             return parsed.maxSize ? std::nullopt
+                                   : std::optional<std::string>("a size such as 10MB, 500KB or 2.5MB");
+         }},
         {"--background",
          [&](std::string_view text) -> std::optional<std::string> {
              parsed.background = hexColour(text);
@@ -273,6 +302,11 @@ Output:
                            never replaced: a free name such as "Animation 2.gif" is used
                            and the path written is printed
       --estimate           print the estimated size instead of writing anything
+      --max-size SIZE      fit under SIZE (10MB, 10M, 500KB, 2.5MB; 1 MB = 1,000,000
+                           bytes) before exporting: dithering off, smaller file,
+                           narrower canvas (down to 320 px), fewer clip frames, compact
+                           colours, then narrower still; prints the settings chosen.
+                           A file over SIZE is never written
       --quiet              no progress bar
 
 Canvas:

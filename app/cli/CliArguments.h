@@ -30,9 +30,10 @@ struct CliArguments {
     std::optional<GIFQuality> quality;
     bool dither = false;
     bool smaller = false;
-    std::optional<int64_t> lossy;  // 0...100
+    std::optional<int64_t> lossy;       // 0...100
     std::optional<RGB> background;      // also turns transparency off
     std::optional<std::string> preset;  // the preset menu's entry: "Chat", "Email", "Web", "Best Quality"
+    std::optional<int64_t> maxSize;     // bytes: fit the document under this before exporting
     bool estimate = false;
     bool quiet = false;
     bool help = false;
@@ -47,6 +48,11 @@ struct UsageError {
 // Reads the arguments after the program name. Options may come before, between or after the files;
 // "--" ends them. Values follow as the next argument or after "=" ("--fps=20", "-oout.gif").
 std::variant<CliArguments, UsageError> parseArguments(const std::vector<std::string>& arguments);
+
+// A size in decimal units as --max-size takes it: a positive number, then B, K, KB, M, MB, G or GB in
+// either case ("10MB", "10M", "500KB", "2.5MB"; 1 MB = 1,000,000 bytes), or nothing for bytes; rounded
+// to whole bytes. Nothing for anything else, or below 1 byte.
+std::optional<int64_t> byteSize(std::string_view text);
 
 // The --help text, ending with a line feed.
 std::string usageText();

@@ -1,6 +1,8 @@
 #include "app/cli/CliSession.h"
 
 #include "app/cli/ProgressLine.h"
+#include "editor/ByteCount.h"
+#include "editor/FitUnder.h"
 #include "editor/Presets.h"
 #include "editor/SRGBColor.h"
 #include "editor/ToolView.h"
@@ -23,6 +25,23 @@ const std::string notStarted = "Couldn’t start the work: another job is runnin
 
 // An export that ended without its result: only a cancelled one does, and nothing was written.
 const std::string notWritten = "Nothing was written.";
+
+// The settings a fit chose, on one line: "Fitted under 10 MB: 480 × 270, dithering off, smaller file on,
+// clips at 15 fps, quality Compact; about 9.1 MB".
+std::string fitLine(int64_t limit, const ToolView& editor, const FitUnder::Outcome& fit) {
+    const GIFOptions& o = editor.options();
+    std::string line = "Fitted under " + formatByteCount(limit) + ": " + std::to_string(o.width) + " × " +
+                       std::to_string(o.height) + ", dithering " + (o.dither ? "on" : "off") +
+                       ", smaller file " + (o.smaller ? "on" : "off");
+    const auto clip = std::find_if(editor.frames().begin(), editor.frames().end(),
+                                   [](const GIFFrame& frame) { return frame.time.has_value(); });
+    if (fit.settings.clipRate) {
+        line += ", clips at " + std::to_string(*fit.settings.clipRate) + " fps";
+    } else if (clip != editor.frames().end()) {
+        line += ", clips at " + std::to_string(clip->time->timescale) + " fps";
+    }
+    return line + ", quality " + std::string(label(o.quality)) + "; about " + formatByteCount(fit.estimate);
+}
 
 void commitField(ToolView& editor, std::string_view label, double value) {
     if (const FrameField* field = frameField(label)) {
@@ -86,6 +105,13 @@ void CliSession::workbenchChanged() {
             end(nothingWritten);
             return;
         }
+        if (phase_ == Phase::fitting) {
+            // The fit's only report: even the smallest settings are over the limit.
+            clearProgress();
+            err_ << sheet->title << '\n';
+            end(nothingWritten);
+            return;
+        }
         if (phase_ == Phase::importing) {
             // The import's only report lists the files that could not be read, a line each.
             clearProgress();
@@ -131,11 +157,14 @@ void CliSession::jobEnded() {
     switch (phase_) {
         case Phase::importing:
             applyOptions();
-            if (arguments_.estimate) {
-                startEstimate();
+            if (arguments_.maxSize) {
+                startFit();
             } else {
-                startExport();
+                carryOn();
             }
+            break;
+        case Phase::fitting:
+            fitEnded();
             break;
         case Phase::exporting:
             err_ << notWritten << '\n';
@@ -227,6 +256,39 @@ void CliSession::selectAll() {
     if (frames.size() > 1) {
         editor_.select(frames.back().id, true);
     }
+}
+
+void CliSession::carryOn() {
+    if (arguments_.estimate) {
+        startEstimate();
+    } else {
+        startExport();
+    }
+}
+
+void CliSession::startFit() {
+    phase_ = Phase::fitting;
+    if (!editor_.hasFrames()) {
+        err_ << noFrames << '\n';
+        end(nothingWritten);
+        return;
+    }
+    editor_.fitUnder(*arguments_.maxSize);
+    if (!workbench_.busy()) {
+        err_ << notStarted << '\n';
+        end(nothingWritten);
+    }
+}
+
+void CliSession::fitEnded() {
+    const auto& fit = editor_.lastFit();
+    if (!editor_.limit() || !fit) {
+        err_ << notWritten << '\n';
+        end(nothingWritten);
+        return;
+    }
+    out_ << fitLine(*editor_.limit(), editor_, *fit) << '\n';
+    carryOn();
 }
 
 void CliSession::startExport() {

@@ -44,12 +44,15 @@ public:
     void utilityWorkEnded();
 
 private:
-    enum class Phase { idle, importing, exporting, estimating, over };
+    enum class Phase { idle, importing, fitting, exporting, estimating, over };
 
     void workbenchChanged();
     void editorChanged();
     void jobEnded();
     void applyOptions();
+    void startFit();
+    void fitEnded();
+    void carryOn();
     void startExport();
     void startEstimate();
     void selectAll();

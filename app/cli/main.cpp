@@ -67,10 +67,11 @@ int main(int argc, char** argv) {
     HeadlessClipboard clipboard;
     HeadlessFileManager fileManager;
 
-    // Nothing here shows a frame and only an estimate samples the previews, so without one a clip is
-    // imported without them and read once, by the export.
-    GIFMedia::ClipPreviews previews =
-        arguments.estimate ? GIFMedia::ClipPreviews::every : GIFMedia::ClipPreviews::ends;
+    // Nothing here shows a frame and only an estimate (and the fit under a size, made of estimates)
+    // samples the previews, so without them a clip is imported without previews and read once, by the
+    // export.
+    GIFMedia::ClipPreviews previews = arguments.estimate || arguments.maxSize ? GIFMedia::ClipPreviews::every
+                                                                              : GIFMedia::ClipPreviews::ends;
     const bool showProgress = !arguments.quiet && isatty(STDERR_FILENO) == 1;
     int status = CliSession::againWithPreviews;
     while (status == CliSession::againWithPreviews) {

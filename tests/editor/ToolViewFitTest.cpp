@@ -73,7 +73,9 @@ TEST_F(ToolViewFit, AFitSetsTheLimitAndChangesTheSettingsByTheCommands) {
     EXPECT_EQ(editor.options().height,
               canvasDimension(static_cast<double>(editor.options().width) / (16.0 / 9)));
     EXPECT_LE(static_cast<double>(estimateNow()), 0.95 * static_cast<double>(limit));
-    EXPECT_EQ(editor.estimate(), std::nullopt);  // a new revision, estimated afresh
+    // The fit's own estimate stands until the next one.
+    ASSERT_TRUE(editor.estimate());
+    EXPECT_LE(static_cast<double>(*editor.estimate()), 0.95 * static_cast<double>(limit));
     EXPECT_GT(notified, 2);
 }
 

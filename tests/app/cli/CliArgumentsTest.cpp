@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -96,6 +97,8 @@ TEST(CliArguments, RefusesWhatCannotBeRun) {
         {{"--lossy", "101", "a.png"}, "option '--lossy' needs a whole number from 0 to 100, not '101'"},
         {{"--lossy", "2.5", "a.png"}, "option '--lossy' needs a whole number from 0 to 100, not '2.5'"},
         {{"-o", "", "a.png"}, "option '--output' needs a file name, not ''"},
+        {{"--max-size", "10XB", "a.png"},
+         "option '--max-size' needs a size such as 10MB, 500KB or 2.5MB, not '10XB'"},
         {{"--ratio", "1:1", "--width", "2", "--height", "3", "a.png"},
          "'--ratio' cannot be combined with both '--width' and '--height'"},
     };
@@ -105,6 +108,28 @@ TEST(CliArguments, RefusesWhatCannotBeRun) {
         ASSERT_NE(error, nullptr) << c.message;
         EXPECT_EQ(error->message, "orvigif-cli: " + c.message + " (see 'orvigif-cli --help')");
     }
+}
+
+TEST(CliArguments, MaxSizeTakesDecimalUnits) {
+    struct Case {
+        std::string text;
+        std::optional<int64_t> bytes;
+    };
+    const std::vector<Case> cases = {
+        {"10MB", 10'000'000},     {"10M", 10'000'000},     {"10mb", 10'000'000},    {"500KB", 500'000},
+        {"500k", 500'000},        {"2.5MB", 2'500'000},    {"1GB", 1'000'000'000},  {"1200", 1200},
+        {"1200B", 1200},          {"0.0015KB", 2},  // rounded to whole bytes
+        {"", std::nullopt},       {"MB", std::nullopt},    {"0MB", std::nullopt},   {"-5MB", std::nullopt},
+        {"0.0001", std::nullopt},  // below one byte
+        {"10MiB", std::nullopt},   // binary units are not decimal ones
+        {"10 MB", std::nullopt},  {"1,5MB", std::nullopt}, {"infMB", std::nullopt}, {"5TB", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(byteSize(c.text), c.bytes) << c.text;
+    }
+    EXPECT_EQ(parsedOrFail({"--max-size", "8MB", "a.png"}).maxSize, 8'000'000);
+    EXPECT_EQ(parsedOrFail({"--max-size=25M", "a.png"}).maxSize, 25'000'000);
+    EXPECT_FALSE(parsedOrFail({"a.png"}).maxSize);
 }
 
 TEST(ProgressLine, ShowsTheFractionAndTheText) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -151,6 +153,46 @@ TEST(CliProgram, EstimatePrintsTheSizeAndWritesNothing) {
     EXPECT_EQ(empty.status, 1);
     EXPECT_EQ(empty.out, "");
     EXPECT_EQ(empty.err, "Some files couldn’t be opened\n" + tooLong + "\nAdd a frame before exporting.\n");
+    EXPECT_TRUE(folder.names().empty());
+}
+
+TEST(CliProgram, MaxSizeFitsPrintsTheSettingsAndWritesUnderTheLimit) {
+    ScratchFolder folder;
+    const CliResult plain = runCli({"--width", "640", fixture("video/clip-2s.mp4")}, folder.path());
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const auto full = static_cast<int64_t>(std::filesystem::file_size(folder / "Animation.gif"));
+    const int64_t limit = full / 2;
+
+    const CliResult run = runCli({"--width", "640", "--max-size", std::to_string(limit), "-o", "fit.gif",
+                                  fixture("video/clip-2s.mp4")},
+                                 folder.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const size_t lineEnd = run.out.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos);
+    const std::string settings = run.out.substr(0, lineEnd);
+    EXPECT_TRUE(settings.starts_with("Fitted under ")) << settings;
+    EXPECT_NE(settings.find(", dithering off, smaller file on, "), std::string::npos) << settings;
+    EXPECT_NE(settings.find("; about "), std::string::npos) << settings;
+    EXPECT_EQ(run.out.substr(lineEnd + 1), (folder / "fit.gif").string() + "\n");
+    EXPECT_LE(static_cast<int64_t>(std::filesystem::file_size(folder / "fit.gif")), limit);
+}
+
+TEST(CliProgram, MaxSizeThatCannotBeMetExitsOneAndWritesNothing) {
+    ScratchFolder folder;
+    const CliResult run = runCli({"--max-size", "1KB", fixture("video/clip-2s.mp4")}, folder.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("Can’t fit under 1 KB: the smallest settings give about ")) << run.err;
+    EXPECT_TRUE(run.err.ends_with(".\n")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+    EXPECT_TRUE(folder.names().empty());
+
+    const CliResult bad = runCli({"--max-size", "lots", fixture("video/clip-2s.mp4")}, folder.path());
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err,
+              "orvigif-cli: option '--max-size' needs a size such as 10MB, 500KB or 2.5MB, not 'lots' (see "
+              "'orvigif-cli --help')\n");
     EXPECT_TRUE(folder.names().empty());
 }
 

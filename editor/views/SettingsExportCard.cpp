@@ -1,6 +1,8 @@
 #include "editor/views/SettingsExportCard.h"
 
+#include "editor/FitUnder.h"
 #include "editor/Presets.h"
+#include "editor/views/NumberEditor.h"
 #include "editor/views/SettingsDragChip.h"
 #include "editor/views/SettingsStyle.h"
 #include "shell/views/OrviButton.h"
@@ -10,13 +12,22 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+
+namespace {
+
+constexpr double megabyte = 1'000'000;
+
+}  // namespace
 
 SettingsExportCard::SettingsExportCard(ToolView& tool, QWidget* parent)
     : SettingsCard(tool, QStringLiteral("Export"), parent) {
@@ -62,6 +73,41 @@ SettingsExportCard::SettingsExportCard(ToolView& tool, QWidget* parent)
     addRow(estimate_);
     addRow(warning_);
 
+    QStringList limits;
+    for (int limit : limitChoices) {
+        limits << QStringLiteral("%1 MB").arg(limit);
+    }
+    limits << QStringLiteral("Custom…") << QStringLiteral("Clear Limit");
+    const auto customIndex = static_cast<int>(std::size(limitChoices));
+    fitMenu_ = menuButton(QStringLiteral("Fit Under…"), limits, [this, customIndex](int index) {
+        if (index < customIndex) {
+            this->tool().fitUnder(static_cast<int64_t>(limitChoices[index] * megabyte));
+        } else if (index == customIndex) {
+            customLimit_->reset();
+            customLimit_->show();
+            customLimit_->field()->setFocus();
+        } else {
+            this->tool().clearLimit();
+        }
+    });
+    clearLimit_ = fitMenu_->menu()->actions().constLast();
+    limitLine_ = new QLabel(this);
+    limitLine_->setFont(OrviStyle::font(OrviStyle::TextStyle::body));
+    inspector::setTextColour(limitLine_, OrviStyle::muted());
+    addGroup({fitMenu_, limitLine_});
+    customLimit_ = new NumberEditor(
+        QStringLiteral("Limit in MB"),
+        [this](double value) {
+            const double bytes = std::round(value * megabyte);
+            if (bytes >= 1 && bytes <= 1e15) {
+                customLimit_->hide();
+                this->tool().fitUnder(static_cast<int64_t>(bytes));
+            }
+        },
+        this);
+    customLimit_->hide();
+    addRow(customLimit_);
+
     save_ = actionButton(QStringLiteral("Save As…"), true, [this] { this->tool().exportGIF(false); });
     copy_ = actionButton(QStringLiteral("Copy GIF"), false, [this] { this->tool().exportGIF(true); });
     addGroup({save_, copy_});
@@ -104,6 +150,15 @@ void SettingsExportCard::refresh() {
     showEstimate(t.estimateDisplay());
     save_->setEnabled(t.hasFrames());
     copy_->setEnabled(t.hasFrames());
+    fitMenu_->setEnabled(t.hasFrames());
+    const std::optional<int64_t>& limit = t.limit();
+    clearLimit_->setEnabled(limit.has_value());
+    limitLine_->setVisible(limit.has_value());
+    if (limit) {
+        limitLine_->setText(QString::fromStdString(FitUnder::limitText(*limit)));
+    }
+    customLimit_->setValue(limit ? std::optional<double>(static_cast<double>(*limit) / megabyte)
+                                 : std::nullopt);
 
     const std::optional<std::filesystem::path>& output = t.output();
     if (output) {

@@ -3,16 +3,19 @@
 #include "editor/ToolView.h"
 #include "editor/views/SettingsCard.h"
 
+class NumberEditor;
 class SettingsDragChip;
 class OrviButton;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QAction;
 class QPushButton;
 class QSlider;
 
 // "Export": presets, quality, dithering, the smaller-file encoding and lossy compression, the size estimate,
-// "Save As…" and "Copy GIF", and after an export the file to drag out.
+// "Fit Under…" a size limit and the limit set, "Save As…" and "Copy GIF", and after an export the file
+// to drag out.
 class SettingsExportCard final : public SettingsCard {
 public:
     explicit SettingsExportCard(ToolView& tool, QWidget* parent = nullptr);
@@ -21,6 +24,9 @@ public:
         "Reuses unchanged pixels; every decoder shows the same frames.";
 
     void refresh() override;
+
+    // The limits "Fit Under…" offers before its custom entry, in megabytes.
+    static constexpr int limitChoices[] = {5, 8, 10, 25};
 
     // The caption under the lossy slider: "Off" at 0, else "Lossy N".
     static QString lossyLine(int64_t lossy);
@@ -37,6 +43,13 @@ public:
     QLabel* lossyText() const noexcept { return lossyText_; }
     QLabel* estimate() const noexcept { return estimate_; }
     QLabel* warning() const noexcept { return warning_; }
+    // "Fit Under…": the limits, "Custom…" (which shows customLimit()) and "Clear Limit".
+    QPushButton* fitMenu() const noexcept { return fitMenu_; }
+    QAction* clearLimitEntry() const noexcept { return clearLimit_; }
+    // Shown after "Custom…" until a limit is committed: a limit in megabytes.
+    NumberEditor* customLimit() const noexcept { return customLimit_; }
+    // "Limit 10 MB" while a limit is set.
+    QLabel* limitLine() const noexcept { return limitLine_; }
     OrviButton* save() const noexcept { return save_; }
     OrviButton* copy() const noexcept { return copy_; }
     // Shown only while there is an output: its file name, and the chip to drag it out.
@@ -54,6 +67,10 @@ private:
     QLabel* lossyText_;
     QLabel* estimate_;
     QLabel* warning_;
+    QPushButton* fitMenu_;
+    QAction* clearLimit_;
+    NumberEditor* customLimit_;
+    QLabel* limitLine_;
     OrviButton* save_;
     OrviButton* copy_;
     QWidget* dragGroup_;

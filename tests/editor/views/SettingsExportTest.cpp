@@ -171,4 +171,45 @@ TEST_F(SettingsExport, FileNamesThatAreNotUTF8SurviveTheDrag) {
     EXPECT_EQ(plain->urls(), QList<QUrl>{QUrl::fromLocalFile("/tmp/a b/café.gif")});
 }
 
+TEST_F(SettingsExport, FitUnderSetsAndClearsTheLimitShownOnTheCard) {
+    EXPECT_FALSE(exporting().fitMenu()->isEnabled());  // nothing to fit yet
+    frames({"A", "B"});
+    EXPECT_TRUE(exporting().fitMenu()->isEnabled());
+    EXPECT_TRUE(exporting().limitLine()->isHidden());
+    EXPECT_FALSE(exporting().clearLimitEntry()->isEnabled());
+
+    for (const QString& limit :
+         {QStringLiteral("5 MB"), QStringLiteral("8 MB"), QStringLiteral("25 MB"), QStringLiteral("10 MB")}) {
+        entry(exporting().fitMenu(), limit)->trigger();
+        settle();
+        EXPECT_EQ(editor.limit(), limit.chopped(3).toLongLong() * 1'000'000);
+        EXPECT_FALSE(exporting().limitLine()->isHidden());
+        EXPECT_EQ(exporting().limitLine()->text(), QStringLiteral("Limit ") + limit);
+    }
+    EXPECT_TRUE(exporting().clearLimitEntry()->isEnabled());
+
+    entry(exporting().fitMenu(), QStringLiteral("Clear Limit"))->trigger();
+    EXPECT_EQ(editor.limit(), std::nullopt);
+    EXPECT_TRUE(exporting().limitLine()->isHidden());
+}
+
+TEST_F(SettingsExport, ACustomLimitIsTypedInMegabytes) {
+    frames({"A"});
+    EXPECT_TRUE(exporting().customLimit()->isHidden());
+    entry(exporting().fitMenu(), QStringLiteral("Custom…"))->trigger();
+    EXPECT_FALSE(exporting().customLimit()->isHidden());
+    type(exporting().customLimit(), QStringLiteral("2,5"));
+    settle();
+    EXPECT_EQ(editor.limit(), 2'500'000);
+    EXPECT_TRUE(exporting().customLimit()->isHidden());
+    EXPECT_EQ(exporting().limitLine()->text(), QStringLiteral("Limit 2.5 MB"));
+
+    // Nothing below one byte is a limit.
+    entry(exporting().fitMenu(), QStringLiteral("Custom…"))->trigger();
+    type(exporting().customLimit(), QStringLiteral("0"));
+    settle();
+    EXPECT_EQ(editor.limit(), 2'500'000);
+    EXPECT_FALSE(workbench.busy());
+}
+
 }  // namespace

@@ -4,6 +4,10 @@
 
 #include "editor/EditorServices.h"
 #include "editor/ToolView.h"
+#include "editor/views/EditorView.h"
+#include "editor/views/SettingsCanvasCard.h"
+#include "editor/views/SettingsExportCard.h"
+#include "editor/views/SettingsView.h"
 #include "platform/desktop/FreedesktopFileManager.h"
 #include "platform/desktop/QtClipboard.h"
 #include "platform/desktop/QtDispatcher.h"
@@ -177,6 +181,17 @@ int main(int argc, char** argv) {
     // Let the thumbnails and the size estimate arrive.
     ok &= until([&] { return workspace->tool().estimate().has_value(); });
     ok &= save(workspace->grab(), out, QStringLiteral("workspace-frames.png"));
+
+    // A size limit set: the export card shows it under the estimate.
+    workspace->tool().fitUnder(10'000'000);
+    ok &= until([&] { return !workbench.busy() && workspace->tool().limit().has_value(); });
+    ok &= until([&] { return workspace->tool().estimate().has_value(); });
+    SettingsView* inspector = workspace->view()->editor()->inspector();
+    inspector->ensureWidgetVisible(inspector->exportCard());
+    until([] { return true; });
+    ok &= save(workspace->grab(), out, QStringLiteral("workspace-limit.png"));
+    ok &= save(inspector->exportCard()->grab(), out, QStringLiteral("inspector-limit.png"));
+    inspector->ensureWidgetVisible(inspector->canvasCard());
 
     const int sheetTop = workspace->centralWidget()->y();
     std::promise<void> release;

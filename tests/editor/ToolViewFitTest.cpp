@@ -156,4 +156,62 @@ TEST_F(ToolViewFit, NothingOverTheLimitIsEverWritten) {
     }
 }
 
+// One still of noise, whose bytes go about as its area.
+class ToolViewLimitedExport : public EditorTest {
+protected:
+    void SetUp() override {
+        mediafakes::FakeImage image;
+        image.properties = ImageProperties{640, 360, std::nullopt};
+        image.uprightWidth = 640;
+        image.uprightHeight = 360;
+        image.pattern = [](int64_t width, int64_t height) {
+            auto picture = std::make_shared<Picture>();
+            picture->width = width;
+            picture->height = height;
+            picture->rgba.resize(static_cast<size_t>(width * height * 4));
+            uint32_t state = 12345;
+            for (size_t i = 0; i < picture->rgba.size(); ++i) {
+                state = state * 1103515245 + 12345;
+                picture->rgba[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(state >> 24);
+            }
+            return SharedPicture(std::move(picture));
+        };
+        media.images.files["/in/noise.png"] = image;
+        import({"/in/noise.png"});
+        editor.setTransparent(false);
+    }
+
+    int64_t exported(const std::filesystem::path& target) {
+        panels.save = target;
+        editor.exportGIF(false);
+        settle();
+        return std::filesystem::exists(target) ? static_cast<int64_t>(std::filesystem::file_size(target))
+                                               : -1;
+    }
+
+    ScratchFolder folder;
+};
+
+TEST_F(ToolViewLimitedExport, AnExportOverTheLimitIsWrittenNarrowerAndTheCanvasFollows) {
+    const int64_t real = exported(folder / "plain.gif");
+    ASSERT_GT(real, 0);
+    const auto limit = static_cast<int64_t>(static_cast<double>(real) / 1.15);
+    editor.fitUnder(limit);
+    settle();
+    ASSERT_EQ(editor.limit(), limit);
+    // The user takes the canvas back to where the export came out over the limit.
+    editor.setSmaller(false);
+    editor.setWidth(640);
+
+    const int64_t bytes = exported(folder / "limited.gif");
+    ASSERT_GT(bytes, 0) << workbench.sheet()->detail;
+    EXPECT_LE(bytes, limit);
+    // 640 × √(0.95 ÷ 1.15) = 581.7
+    EXPECT_NEAR(static_cast<double>(editor.options().width), 581, 1);
+    EXPECT_EQ(editor.options().height,
+              canvasDimension(static_cast<double>(editor.options().width) / (16.0 / 9)));
+    EXPECT_EQ(editor.output(), folder / "limited.gif");
+    EXPECT_EQ(workbench.sheet()->title, "GIF saved");
+}
+
 }  // namespace

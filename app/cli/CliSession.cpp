@@ -24,6 +24,9 @@ const std::string notStarted = "Couldn’t start the work: another job is runnin
 // An export that ended without its result: only a cancelled one does, and nothing was written.
 const std::string notWritten = "Nothing was written.";
 
+// The one line a termination signal gets; the run then ends as soon as its job has stopped.
+const std::string cancelled = "Cancelled.";
+
 void commitField(ToolView& editor, std::string_view label, double value) {
     if (const FrameField* field = frameField(label)) {
         editor.field(field->label, field->member, field->lower, field->upper, value);
@@ -76,6 +79,10 @@ void CliSession::workbenchChanged() {
         lastSheet_ = sheet->id;
         if (sheet->title == Workbench::failureTitle) {
             clearProgress();
+            if (interrupted_) {
+                end(*interrupted_);
+                return;
+            }
             const auto& frames = editor_.frames();
             if (phase_ == Phase::exporting && previews_ == GIFMedia::ClipPreviews::ends &&
                 std::any_of(frames.begin(), frames.end(), [](const GIFFrame& frame) { return frame.time; })) {
@@ -86,7 +93,7 @@ void CliSession::workbenchChanged() {
             end(nothingWritten);
             return;
         }
-        if (phase_ == Phase::importing) {
+        if (phase_ == Phase::importing && !interrupted_) {
             // The import's only report lists the files that could not be read, a line each.
             clearProgress();
             err_ << sheet->title << '\n' << sheet->detail << '\n';
@@ -127,7 +134,25 @@ void CliSession::utilityWorkEnded() {
     }
 }
 
+void CliSession::interrupt(int status) {
+    if (phase_ == Phase::over || interrupted_) {
+        return;
+    }
+    interrupted_ = status;
+    clearProgress();
+    err_ << cancelled << '\n' << std::flush;
+    if (!workbench_.busy()) {
+        end(status);
+        return;
+    }
+    workbench_.cancelJob();
+}
+
 void CliSession::jobEnded() {
+    if (interrupted_) {
+        end(*interrupted_);
+        return;
+    }
     switch (phase_) {
         case Phase::importing:
             applyOptions();
@@ -250,7 +275,7 @@ void CliSession::startEstimate() {
 
 void CliSession::drawProgress() {
     const auto& sheet = workbench_.sheet();
-    if (!showProgress_ || !sheet || !sheet->working) {
+    if (!showProgress_ || interrupted_ || !sheet || !sheet->working) {
         return;
     }
     err_ << '\r' << progressLine(workbench_.progress(), workbench_.message()) << "\x1b[K" << std::flush;
@@ -269,6 +294,9 @@ void CliSession::end(int status) {
         return;
     }
     phase_ = Phase::over;
+    if (interrupted_) {
+        status = *interrupted_;
+    }
     clearProgress();
     out_.flush();
     err_.flush();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <thread>
+
+class Dispatcher;
+
+// SIGINT, SIGTERM and SIGHUP as an orderly end: the first of them is handed to the interface thread, so
+// that the running job is cancelled and what it staged removed; a second one ends the process at once
+// with 128 + its number, as the default action would have.
+class TerminationSignals {
+public:
+    // Blocks the three signals in the calling thread and in every thread it starts afterwards. Call it
+    // first in main, before any library starts a thread that would otherwise receive them.
+    static void block() noexcept;
+
+    // Watches for the signals on a thread of its own; `first(signal)` runs through `dispatcher` once.
+    // block() must have been called. The thread ends with the object.
+    TerminationSignals(Dispatcher& dispatcher, std::function<void(int signal)> first);
+    ~TerminationSignals();
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+    // The exit status that stands for `signal`: 128 + its number (130 for SIGINT, 143 for SIGTERM).
+    static constexpr int exitStatus(int signal) noexcept { return 128 + signal; }
+
+private:
+    void watch(Dispatcher& dispatcher, std::function<void(int)> first);
+
+    int signals_ = -1;  // signalfd
+    int wake_ = -1;     // eventfd that ends the watch
+    std::thread thread_;
+};

@@ -10,9 +10,9 @@ namespace {
 // From this many source pixels on, a reduction streams rows instead of converting and scaling copies.
 constexpr int64_t kLargePixels = int64_t{16} * 1024 * 1024;
 
-SharedPicture reduceByRows(const QImage& image, PixelSize size, bool hasAlpha) {
+SharedPicture reduceByRows(const QImage& image, PixelSize stored, bool hasAlpha, int orientation) {
     try {
-        AreaReducer reducer({image.width(), image.height()}, size, 1, hasAlpha);
+        AreaReducer reducer({image.width(), image.height()}, stored, orientation, hasAlpha);
         RowConverter rows(image.format(), image.width(), image.colorSpace());
         for (int y = 0; y < image.height(); ++y) {
             reducer.addRow(rows.convert(image.constScanLine(y), image.bytesPerLine()));
@@ -20,6 +20,20 @@ SharedPicture reduceByRows(const QImage& image, PixelSize size, bool hasAlpha) {
         return reducer.finish();
     } catch (const std::bad_alloc&) {
         return nullptr;
+    }
+}
+
+// `image` turned as EXIF orientation `orientation` asks.
+QImage upright(QImage image, int orientation) {
+    switch (orientation) {
+        case 2: return image.mirrored(true, false);
+        case 3: return image.mirrored(true, true);
+        case 4: return image.mirrored(false, true);
+        case 5: return image.transformed(QTransform().rotate(90)).mirrored(true, false);
+        case 6: return image.transformed(QTransform().rotate(90));
+        case 7: return image.transformed(QTransform().rotate(90)).mirrored(false, true);
+        case 8: return image.transformed(QTransform().rotate(270));
+        default: return image;
     }
 }
 
@@ -48,13 +62,17 @@ const uint8_t* RowConverter::convert(const uint8_t* row, qsizetype bytesPerLine)
     return converted_.constBits();
 }
 
-SharedPicture pictureFromImage(QImage image, PixelSize size, bool hasAlpha) {
+SharedPicture pictureFromImage(QImage image, PixelSize size, bool hasAlpha, int orientation) {
     if (image.isNull() || size.width <= 0 || size.height <= 0) {
         return nullptr;
     }
-    if (int64_t{image.width()} * image.height() >= kLargePixels && size.width <= image.width() &&
-        size.height <= image.height()) {
-        return reduceByRows(image, size, hasAlpha);
+    const PixelSize stored = orientation >= 5 ? PixelSize{size.height, size.width} : size;
+    if (int64_t{image.width()} * image.height() >= kLargePixels && stored.width <= image.width() &&
+        stored.height <= image.height()) {
+        return reduceByRows(image, stored, hasAlpha, orientation);
+    }
+    if (orientation > 1) {
+        image = upright(std::move(image), orientation);
     }
     QColorSpace srgb(QColorSpace::SRgb);
     if (image.colorSpace().isValid() && image.colorSpace() != srgb) {

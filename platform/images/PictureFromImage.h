@@ -9,10 +9,11 @@
 
 #include <optional>
 
-// `image` in sRGB, smoothly resampled (area-averaged when reduced) to exactly `size`, as a premultiplied
-// RGBA picture without row padding carrying `hasAlpha`. nullptr when `image` is null or memory runs out.
-// A large image reduced is read row by row, with no full-size copy made of it.
-SharedPicture pictureFromImage(QImage image, PixelSize size, bool hasAlpha);
+// `image` turned upright by EXIF `orientation`, in sRGB, smoothly resampled (area-averaged when reduced)
+// to exactly `size` (upright), as a premultiplied RGBA picture without row padding carrying `hasAlpha`.
+// nullptr when `image` is null or memory runs out. A large image reduced is read row by row, with no
+// full-size copy made of it.
+SharedPicture pictureFromImage(QImage image, PixelSize size, bool hasAlpha, int orientation = 1);
 
 // Rows of one pixel format and colour space turned into premultiplied sRGB RGBA, one at a time.
 class RowConverter {

@@ -245,6 +245,14 @@ const std::vector<std::string>& acceptedMimeTypes() {
     return types;
 }
 
+std::optional<std::string> whyUnreadable(const std::filesystem::path& file) {
+    FileDescriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (in.get() < 0) {
+        return systemText(errno);
+    }
+    return std::nullopt;
+}
+
 std::filesystem::path stagedFile(const std::filesystem::path& destination) {
     std::error_code error;
     std::filesystem::path folder = std::filesystem::temp_directory_path(error);

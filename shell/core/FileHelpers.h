@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ template <typename Operation>
 decltype(auto) withFileAccess(const std::filesystem::path& /*file*/, Operation&& operation) {
     return std::forward<Operation>(operation)();
 }
+
+// The system's text for why `file` cannot be opened for reading ("No such file or directory",
+// "Permission denied"), or nothing when it can.
+std::optional<std::string> whyUnreadable(const std::filesystem::path& file);
 
 // A new staged-file path for `destination`: the temporary folder / "orvi-" + UUID + "." + the
 // destination's extension (no dot when it has none). Creates nothing; PlatformError without a temporary

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 AreaReducer::AreaReducer(PixelSize stored, PixelSize target, int orientation, bool hasAlpha)
     : stored_(stored),
@@ -38,6 +39,20 @@ AreaReducer::AreaReducer(PixelSize stored, PixelSize target, int orientation, bo
 
 void AreaReducer::addRow(const uint8_t* rgba) {
     if (rowsIn_ >= stored_.height) {
+        return;
+    }
+    if (stored_ == target_) {
+        // Nothing to average: the row only finds its place.
+        if (orientation_ == 1) {
+            std::memcpy(picture_->rgba.data() + rowsIn_ * target_.width * 4, rgba,
+                        static_cast<size_t>(target_.width) * 4);
+        } else {
+            for (int64_t x = 0; x < target_.width; ++x) {
+                place(x, rowsIn_, rgba + x * 4);
+            }
+        }
+        ++rowsIn_;
+        rowsOut_ = rowsIn_;
         return;
     }
     std::fill(row_.begin(), row_.end(), 0.0f);
@@ -83,7 +98,7 @@ void AreaReducer::emitRow() {
     ++rowsOut_;
 }
 
-void AreaReducer::put(int64_t x, int64_t y, const float* sums) {
+uint8_t* AreaReducer::uprightPixel(int64_t x, int64_t y) {
     const int64_t w = target_.width;
     const int64_t h = target_.height;
     int64_t ux = x, uy = y;  // upright position
@@ -97,7 +112,15 @@ void AreaReducer::put(int64_t x, int64_t y, const float* sums) {
         case 8: ux = y; uy = w - 1 - x; break;
         default: break;
     }
-    uint8_t* out = picture_->rgba.data() + (uy * picture_->width + ux) * 4;
+    return picture_->rgba.data() + (uy * picture_->width + ux) * 4;
+}
+
+void AreaReducer::place(int64_t x, int64_t y, const uint8_t* pixel) {
+    std::memcpy(uprightPixel(x, y), pixel, 4);
+}
+
+void AreaReducer::put(int64_t x, int64_t y, const float* sums) {
+    uint8_t* out = uprightPixel(x, y);
     const float alpha = std::clamp(std::nearbyint(sums[3]), 0.0f, 255.0f);
     for (int c = 0; c < 3; ++c) {
         // Premultiplied: no colour above its alpha.

@@ -30,6 +30,8 @@ private:
     };
 
     void emitRow();
+    uint8_t* uprightPixel(int64_t x, int64_t y);
+    void place(int64_t x, int64_t y, const uint8_t* pixel);
     void put(int64_t x, int64_t y, const float* sums);
 
     PixelSize stored_;

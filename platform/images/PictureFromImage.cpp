@@ -48,6 +48,9 @@ RowConverter::RowConverter(QImage::Format format, int width, const QColorSpace& 
 }
 
 const uint8_t* RowConverter::convert(const uint8_t* row, qsizetype bytesPerLine) {
+    if (!transform_ && format_ == QImage::Format_RGBX8888) {
+        return row;  // opaque RGBA already, the same premultiplied
+    }
     const QImage view(row, width_, 1, bytesPerLine, format_);
     if (transform_) {
         converted_ = view.convertToFormat(QImage::Format_RGBA8888);

@@ -116,7 +116,7 @@ bool decode(jpeg_decompress_struct& info, ErrorExit& error, std::span<const uint
     jpeg_start_decompress(&info);
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = line.data();
-        if (jpeg_read_scanlines(&info, &row, 1) != 1) {
+        if (jpeg_read_scanlines(&info, &row, 1) != 1 || error.cutShort) {
             return false;
         }
         const uint8_t* pixels = line.data();

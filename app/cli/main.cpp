@@ -28,7 +28,7 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    TerminationSignals::block();
+    TerminationSignals::install();
     const std::vector<std::string> given(argv + 1, argv + argc);
     auto parsed = parseArguments(given);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {

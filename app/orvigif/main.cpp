@@ -56,7 +56,7 @@ std::filesystem::path workingDirectory() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    TerminationSignals::block();
+    TerminationSignals::install();
     // Help and the version need no display: answer them before Qt looks for one.
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument(argv[i]);

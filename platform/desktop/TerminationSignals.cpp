@@ -2,83 +2,70 @@
 
 #include "platform/Dispatcher.h"
 
-#include <poll.h>
-#include <pthread.h>
+#include <fcntl.h>
 #include <signal.h>
-#include <sys/eventfd.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstdint>
 
 namespace {
 
-sigset_t terminationSet() noexcept {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    return set;
+// A signal handler can reach only what is global: the pipe it writes the signal's number into, read by
+// the watch, and whether a signal came before.
+int pipeEnds[2] = {-1, -1};
+std::atomic<bool> signalled{false};
+
+// Stands for no signal: the watch ends when it reads it.
+constexpr unsigned char kStop = 0;
+
+void onSignal(int signal) {
+    if (signalled.exchange(true)) {
+        ::_exit(TerminationSignals::exitStatus(signal));
+    }
+    const int saved = errno;
+    const auto number = static_cast<unsigned char>(signal);
+    static_cast<void>(::write(pipeEnds[1], &number, 1));
+    errno = saved;
 }
 
 }  // namespace
 
-void TerminationSignals::block() noexcept {
-    sigset_t set = terminationSet();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+void TerminationSignals::install() noexcept {
+    if (pipeEnds[0] >= 0 || ::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 TerminationSignals::TerminationSignals(Dispatcher& dispatcher, std::function<void(int signal)> first) {
-    sigset_t set = terminationSet();
-    signals_ = ::signalfd(-1, &set, SFD_CLOEXEC);
-    wake_ = ::eventfd(0, EFD_CLOEXEC);
-    if (signals_ < 0 || wake_ < 0) {
-        // Without a way to watch, the signals keep their default action.
-        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    if (pipeEnds[0] < 0) {
         return;
     }
-    thread_ = std::thread([this, &dispatcher, first = std::move(first)]() mutable {
-        watch(dispatcher, std::move(first));
+    thread_ = std::thread([&dispatcher, first = std::move(first)] {
+        for (;;) {
+            unsigned char number = kStop;
+            const ssize_t count = ::read(pipeEnds[0], &number, 1);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count != 1 || number == kStop) {
+                return;
+            }
+            dispatcher.post([first, signal = int{number}] { first(signal); });
+        }
     });
 }
 
 TerminationSignals::~TerminationSignals() {
     if (thread_.joinable()) {
-        const uint64_t one = 1;
-        static_cast<void>(::write(wake_, &one, sizeof one));
+        static_cast<void>(::write(pipeEnds[1], &kStop, 1));
         thread_.join();
-    }
-    for (int fd : {signals_, wake_}) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-}
-
-void TerminationSignals::watch(Dispatcher& dispatcher, std::function<void(int)> first) {
-    bool handed = false;
-    for (;;) {
-        pollfd waits[2] = {{signals_, POLLIN, 0}, {wake_, POLLIN, 0}};
-        if (::poll(waits, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        if ((waits[1].revents & POLLIN) != 0) {
-            return;
-        }
-        signalfd_siginfo info{};
-        if (::read(signals_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) {
-            continue;
-        }
-        const int signal = static_cast<int>(info.ssi_signo);
-        if (handed) {
-            ::_exit(exitStatus(signal));
-        }
-        handed = true;
-        dispatcher.post([first, signal] { first(signal); });
     }
 }

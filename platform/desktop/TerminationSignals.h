@@ -10,12 +10,12 @@ class Dispatcher;
 // with 128 + its number, as the default action would have.
 class TerminationSignals {
 public:
-    // Blocks the three signals in the calling thread and in every thread it starts afterwards. Call it
-    // first in main, before any library starts a thread that would otherwise receive them.
-    static void block() noexcept;
+    // Takes the three signals over for the whole process (programs it starts get the default action back
+    // as they always do). Call it first in main; a signal that comes before the watch is kept for it.
+    static void install() noexcept;
 
     // Watches for the signals on a thread of its own; `first(signal)` runs through `dispatcher` once.
-    // block() must have been called. The thread ends with the object.
+    // install() must have been called. The thread ends with the object.
     TerminationSignals(Dispatcher& dispatcher, std::function<void(int signal)> first);
     ~TerminationSignals();
     TerminationSignals(const TerminationSignals&) = delete;
@@ -25,9 +25,5 @@ public:
     static constexpr int exitStatus(int signal) noexcept { return 128 + signal; }
 
 private:
-    void watch(Dispatcher& dispatcher, std::function<void(int)> first);
-
-    int signals_ = -1;  // signalfd
-    int wake_ = -1;     // eventfd that ends the watch
     std::thread thread_;
 };

@@ -103,14 +103,34 @@ uint8_t* AreaReducer::uprightPixel(int64_t x, int64_t y) {
     const int64_t h = target_.height;
     int64_t ux = x, uy = y;  // upright position
     switch (orientation_) {
-        case 2: ux = w - 1 - x; break;
-        case 3: ux = w - 1 - x; uy = h - 1 - y; break;
-        case 4: uy = h - 1 - y; break;
-        case 5: ux = y; uy = x; break;
-        case 6: ux = h - 1 - y; uy = x; break;
-        case 7: ux = h - 1 - y; uy = w - 1 - x; break;
-        case 8: ux = y; uy = w - 1 - x; break;
-        default: break;
+        case 2:
+            ux = w - 1 - x;
+            break;
+        case 3:
+            ux = w - 1 - x;
+            uy = h - 1 - y;
+            break;
+        case 4:
+            uy = h - 1 - y;
+            break;
+        case 5:
+            ux = y;
+            uy = x;
+            break;
+        case 6:
+            ux = h - 1 - y;
+            uy = x;
+            break;
+        case 7:
+            ux = h - 1 - y;
+            uy = w - 1 - x;
+            break;
+        case 8:
+            ux = y;
+            uy = w - 1 - x;
+            break;
+        default:
+            break;
     }
     return picture_->rgba.data() + (uy * picture_->width + ux) * 4;
 }

@@ -40,9 +40,9 @@ private:
     std::shared_ptr<Picture> picture_;
     std::vector<int32_t> firstTap_;  // per source column, its first tap; one more at the end
     std::vector<Tap> taps_;
-    std::vector<float> row_;  // the current source row reduced across
-    std::vector<float> sums_; // the output row being gathered
-    double rowStep_;          // source rows per output row
+    std::vector<float> row_;   // the current source row reduced across
+    std::vector<float> sums_;  // the output row being gathered
+    double rowStep_;           // source rows per output row
     int64_t rowsIn_ = 0;
     int64_t rowsOut_ = 0;
     double filled_ = 0;  // how much of the current output row's height the rows so far covered

@@ -106,7 +106,8 @@ bool decode(jpeg_decompress_struct& info, ErrorExit& error, std::span<const uint
     // Throwing out of here would skip libjpeg's frames; allocation failures end the decode instead.
     try {
         reducer = std::make_unique<AreaReducer>(decoded, storedTarget, orientation, false);
-        rows = std::make_unique<RowConverter>(QImage::Format_RGBX8888, static_cast<int>(decoded.width), space);
+        rows =
+            std::make_unique<RowConverter>(QImage::Format_RGBX8888, static_cast<int>(decoded.width), space);
         line.resize(static_cast<size_t>(decoded.width) * 4);
         rgbx.resize(cmyk ? line.size() : 0);
     } catch (const std::bad_alloc&) {
@@ -152,8 +153,8 @@ std::optional<JpegFrame> jpegFrame(std::span<const uint8_t> head) noexcept {
             continue;
         }
         const size_t length = (size_t{head[at + 2]} << 8) | head[at + 3];
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                           marker != 0xCC;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (!frame) {
             if (length < 2 || marker == 0xDA || marker == 0xD9) {
                 return std::nullopt;

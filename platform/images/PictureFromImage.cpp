@@ -26,14 +26,22 @@ SharedPicture reduceByRows(const QImage& image, PixelSize stored, bool hasAlpha,
 // `image` turned as EXIF orientation `orientation` asks.
 QImage upright(QImage image, int orientation) {
     switch (orientation) {
-        case 2: return image.mirrored(true, false);
-        case 3: return image.mirrored(true, true);
-        case 4: return image.mirrored(false, true);
-        case 5: return image.transformed(QTransform().rotate(90)).mirrored(true, false);
-        case 6: return image.transformed(QTransform().rotate(90));
-        case 7: return image.transformed(QTransform().rotate(90)).mirrored(false, true);
-        case 8: return image.transformed(QTransform().rotate(270));
-        default: return image;
+        case 2:
+            return image.mirrored(true, false);
+        case 3:
+            return image.mirrored(true, true);
+        case 4:
+            return image.mirrored(false, true);
+        case 5:
+            return image.transformed(QTransform().rotate(90)).mirrored(true, false);
+        case 6:
+            return image.transformed(QTransform().rotate(90));
+        case 7:
+            return image.transformed(QTransform().rotate(90)).mirrored(false, true);
+        case 8:
+            return image.transformed(QTransform().rotate(270));
+        default:
+            return image;
     }
 }
 

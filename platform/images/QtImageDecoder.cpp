@@ -154,8 +154,7 @@ public:
             const PixelSize stored = storedSize(reader, format_);
             if (stored.width * stored.height >= kLargeJpegPixels || !withinDecodeLimits(stored)) {
                 const int orientation = orientationOf(reader.transformation());
-                const PixelSize upright =
-                    orientation >= 5 ? PixelSize{stored.height, stored.width} : stored;
+                const PixelSize upright = orientation >= 5 ? PixelSize{stored.height, stored.width} : stored;
                 return decodeJpegReduced(span, fittedSize(upright, maximum), orientation);
             }
         } else {
@@ -177,8 +176,10 @@ public:
             return nullptr;
         }
         // Qt turns JPEGs and TIFFs itself; a PNG's eXIf orientation is applied here.
-        const int ownTurn = format_ == "png" ? pngExifOrientation(QFile::encodeName(path_).toStdString()).value_or(1) : 1;
-        bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) || ownTurn >= 5;
+        const int ownTurn =
+            format_ == "png" ? pngExifOrientation(QFile::encodeName(path_).toStdString()).value_or(1) : 1;
+        bool turned =
+            reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) || ownTurn >= 5;
         PixelSize upright = turned ? PixelSize{stored.height, stored.width} : stored;
         PixelSize target = fittedSize(upright, maximum);
         if (target != upright && ownTurn == 1 && reader.supportsOption(QImageIOHandler::ScaledSize)) {

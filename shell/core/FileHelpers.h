@@ -47,6 +47,7 @@ std::filesystem::path installOutput(const std::filesystem::path& staged,
                                     const std::filesystem::path& destination);
 
 // Writes `bytes` to a private staged file (created exclusively, in the temporary folder or, without one,
-// hidden in the destination's folder) and installs it as `destination`; returns the path written. Throws as installOutput, or PlatformError when the write fails. On any failure the
-// destination folder is untouched and no staged file is left.
+// hidden in the destination's folder) and installs it as `destination`; returns the path written. Throws as
+// installOutput, or PlatformError when the write fails. On any failure the destination folder is untouched
+// and no staged file is left.
 std::filesystem::path publish(std::span<const uint8_t> bytes, const std::filesystem::path& destination);

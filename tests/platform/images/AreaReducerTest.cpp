@@ -72,10 +72,10 @@ TEST(AreaReducer, EachResultPixelIsTheMeanOfTheAreaItCovers) {
     struct Case {
         PixelSize stored, target;
     };
-    for (const Case& c : {Case{{4, 4}, {2, 2}}, Case{{3, 3}, {2, 2}}, Case{{7, 5}, {3, 2}}, Case{{100, 1}, {7, 1}},
-                          Case{{5, 9}, {1, 1}}}) {
-        SCOPED_TRACE(testing::Message() << c.stored.width << "x" << c.stored.height << " to " << c.target.width
-                                        << "x" << c.target.height);
+    for (const Case& c : {Case{{4, 4}, {2, 2}}, Case{{3, 3}, {2, 2}}, Case{{7, 5}, {3, 2}},
+                          Case{{100, 1}, {7, 1}}, Case{{5, 9}, {1, 1}}}) {
+        SCOPED_TRACE(testing::Message() << c.stored.width << "x" << c.stored.height << " to "
+                                        << c.target.width << "x" << c.target.height);
         // A horizontal ramp of green and a vertical one of blue, half transparent.
         std::vector<uint8_t> rgba;
         double green = 0, blue = 0;

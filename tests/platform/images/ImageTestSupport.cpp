@@ -129,8 +129,9 @@ QImage storedFor(const QImage& upright, int orientation) {
 
 // A big-endian TIFF header and one directory holding only the orientation.
 std::vector<uint8_t> exifOrientationBlock(int orientation) {
-    return {'M',  'M',  0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0,
-            0, 1, 0, static_cast<uint8_t>(orientation), 0, 0, 0, 0, 0, 0};
+    return {'M',  'M',  0, 42, 0, 0, 0, 8, 0, 1,
+            0x01, 0x12, 0, 3,  0, 0, 0, 1, 0, static_cast<uint8_t>(orientation),
+            0,    0,    0, 0,  0, 0};
 }
 
 }  // namespace

@@ -456,7 +456,8 @@ TEST(LimitsOfWholeDecodes, AreReportedAsTooLarge) {
     EXPECT_TRUE(properties->tooLarge);
     EXPECT_EQ(properties->pixelWidth, 20000);
     EXPECT_EQ(properties->pixelHeight, 30000);
-    for (const char* name : {"opaque.png", "picture.heic", "picture.bmp", "picture.tiff", "orientation-6.jpg"}) {
+    for (const char* name :
+         {"opaque.png", "picture.heic", "picture.bmp", "picture.tiff", "orientation-6.jpg"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(StillImageDecoder().open(fixture(name))->properties()->tooLarge);
     }

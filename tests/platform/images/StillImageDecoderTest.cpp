@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -351,6 +352,35 @@ TEST(Orientation, APngsExifChunkIsReportedAndApplied) {
             EXPECT_EQ(picture->height, maximum == 30 ? 20 : 40);
             expectUpright(*picture);
         }
+    }
+}
+
+TEST(Orientation, ADamagedExifChunkCostsOnlyTheOrientation) {
+    ScratchDirectory scratch;
+    const std::vector<uint8_t> good = orientedPng(uprightPattern(60, 40), 6);
+    // The chunk's data starts after the signature, IHDR and its own length and type (8 + 25 + 8).
+    const size_t exif = 41;
+    const std::vector<std::pair<const char*, std::function<void(std::vector<uint8_t>&)>>> damages{
+        {"directory beyond the chunk", [](auto& b) { b[exif + 7] = 0xF0; }},
+        {"not a short", [](auto& b) { b[exif + 13] = 4; }},
+        {"no room for its one entry", [](auto& b) { b[exif + 7] = 16; }},
+        {"no byte order", [](auto& b) { b[exif] = 'X'; }},
+        {"orientation 9", [](auto& b) { b[exif + 19] = 9; }},
+    };
+    for (const auto& [name, damage] : damages) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes = good;
+        damage(bytes);
+        auto file = scratch.file("damaged.png");
+        writeBytes(file, bytes);
+        auto source = StillImageDecoder().open(file);
+        ASSERT_NE(source, nullptr);
+        auto properties = source->properties();
+        ASSERT_TRUE(properties.has_value());
+        EXPECT_FALSE(properties->orientation.has_value());
+        auto picture = source->picture(8192);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->width, 40);  // stored as it is
     }
 }
 

@@ -46,7 +46,10 @@ void noteWarning(j_common_ptr info, int level) {
 void ignoreMessage(j_common_ptr /*info*/) {}
 
 struct DecompressRelease {
-    void operator()(jpeg_decompress_struct* info) const noexcept { jpeg_destroy_decompress(info); }
+    void operator()(jpeg_decompress_struct* info) const noexcept {
+        jpeg_destroy_decompress(info);
+        delete info;
+    }
 };
 
 // The smallest M of libjpeg's M/8 scaling at which both sides still cover `target`.
@@ -78,6 +81,8 @@ bool decode(jpeg_decompress_struct& info, ErrorExit& error, std::span<const uint
     if (setjmp(error.jump) != 0) {
         return false;
     }
+    jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = kLibjpegMemory;
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
@@ -210,9 +215,7 @@ SharedPicture decodeJpegReduced(std::span<const uint8_t> bytes, PixelSize target
     error.manager.error_exit = exitOnError;
     error.manager.output_message = ignoreMessage;
     error.manager.emit_message = noteWarning;
-    jpeg_create_decompress(info.get());
     std::unique_ptr<jpeg_decompress_struct, DecompressRelease> owned(info.release());
-    owned->mem->max_memory_to_use = kLibjpegMemory;
 
     std::unique_ptr<AreaReducer> reducer;
     std::unique_ptr<RowConverter> rows;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -154,8 +155,15 @@ std::vector<uint8_t> topDownBmp(const QImage& upright) {
     buffer.open(QIODevice::WriteOnly);
     EXPECT_TRUE(upright.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP"));
     std::vector<uint8_t> bytes(bmp.begin(), bmp.end());
-    const size_t offset = qFromLittleEndian<quint32>(bmp.constData() + 10);
-    const auto height = qFromLittleEndian<qint32>(bmp.constData() + 22);
+    if (bytes.size() < 54) {
+        ADD_FAILURE() << "no BMP written";
+        return {};
+    }
+    uint32_t field = 0;
+    std::memcpy(&field, bytes.data() + 10, 4);
+    const size_t offset = qFromLittleEndian(field);
+    std::memcpy(&field, bytes.data() + 22, 4);
+    const auto height = static_cast<int32_t>(qFromLittleEndian(field));
     const size_t row = (bytes.size() - offset) / static_cast<size_t>(height);
     std::vector<uint8_t> out(bytes.begin(), bytes.begin() + static_cast<long>(offset));
     for (int32_t y = height - 1; y >= 0; --y) {

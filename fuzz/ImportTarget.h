@@ -59,7 +59,8 @@ inline void loadBytes(const uint8_t* bytes, size_t size, const std::string& exte
         const std::string text = error.message();
         const bool expected = video ? text == "This file has no readable video track." ||
                                           text == "Video clips must be 30 seconds or shorter."
-                                    : text == "Unsupported or unreadable image.";
+                                    : text == "Unsupported or unreadable image." ||
+                                          text.starts_with("This image is too large (");
         if (!expected) {
             fail("unexpected message: " + text);
         }

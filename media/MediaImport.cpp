@@ -43,11 +43,23 @@ bool isImageExtension(const std::string& extension) {
 std::vector<GIFFrame> loadImage(ImageDecoder& images, const std::filesystem::path& url) {
     std::unique_ptr<ImageSource> source = images.open(url);
     if (!source) {
+        // A file that is not there, or not readable, is reported in the system's words.
+        if (std::optional<std::string> reason = whyUnreadable(url)) {
+            throw ToolError(*reason);
+        }
         throw ToolError(kUnreadableImage);
     }
     std::optional<ImageProperties> properties = source->properties();
     if (!properties || properties->pixelWidth <= 0 || properties->pixelHeight <= 0) {
         throw ToolError(kUnreadableImage);
+    }
+    // Orientations 5...8 turn the picture by a quarter turn.
+    bool quarterTurn = properties->orientation && *properties->orientation >= 5;
+    if (properties->tooLarge) {
+        const int64_t shownWidth = quarterTurn ? properties->pixelHeight : properties->pixelWidth;
+        const int64_t shownHeight = quarterTurn ? properties->pixelWidth : properties->pixelHeight;
+        throw ToolError("This image is too large (" + std::to_string(shownWidth) + " × " +
+                        std::to_string(shownHeight) + " pixels).");
     }
     SharedPicture preview = GIFMedia::thumbnail(*source, kImagePreviewLimit);
     if (!preview) {
@@ -55,8 +67,6 @@ std::vector<GIFFrame> loadImage(ImageDecoder& images, const std::filesystem::pat
     }
     auto width = static_cast<double>(properties->pixelWidth);
     auto height = static_cast<double>(properties->pixelHeight);
-    // Orientations 5...8 turn the picture by a quarter turn.
-    bool quarterTurn = properties->orientation && *properties->orientation >= 5;
 
     GIFFrame frame;
     frame.url = url;

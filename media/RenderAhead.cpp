@@ -56,7 +56,7 @@ void RenderAhead::work(std::stop_token stop) {
     // The worker's own stop, requested when the caller is done, makes a draw not yet begun give up.
     CancellationScope scope(stop);
     // Pictures being decoded for the frames at these positions of `order_`, first the next to draw.
-    std::deque<std::pair<size_t, std::future<SharedPicture>>> pictures;
+    std::deque<std::pair<size_t, std::shared_future<SharedPicture>>> pictures;
     size_t launched = 0;  // positions before this one have been considered for decoding ahead
     const size_t window = picturesAhead();
     for (size_t k = 0; k < order_.size(); ++k) {
@@ -66,10 +66,18 @@ void RenderAhead::work(std::stop_token stop) {
             if (!renderer_.decodesAhead(*later)) {
                 continue;
             }
+            // A frame drawn twice in a row (the palette's last and the first written) is decoded once:
+            // two decodes of one large photo at the same time would double the memory it takes.
+            auto same = std::find_if(pictures.begin(), pictures.end(),
+                                     [&](const auto& entry) { return order_[entry.first] == later; });
+            if (same != pictures.end()) {
+                pictures.emplace_back(launched, same->second);
+                continue;
+            }
             try {
                 pictures.emplace_back(launched, std::async(std::launch::async, [this, later] {
-                                          return renderer_.stillPicture(*later);
-                                      }));
+                                                    return renderer_.stillPicture(*later);
+                                                }).share());
             } catch (const std::system_error&) {
                 // No thread to spare: that frame decodes its own picture when drawn.
             }
@@ -84,7 +92,7 @@ void RenderAhead::work(std::stop_token stop) {
         try {
             GIFRaster raster = [&] {
                 if (!pictures.empty() && pictures.front().first == k) {
-                    std::future<SharedPicture> picture = std::move(pictures.front().second);
+                    std::shared_future<SharedPicture> picture = std::move(pictures.front().second);
                     pictures.pop_front();
                     return renderer_.draw(*frame, picture);
                 }

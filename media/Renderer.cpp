@@ -56,7 +56,7 @@ GIFRaster Renderer::draw(const GIFFrame& frame) {
     return compose(rect, picture(frame, rect));
 }
 
-GIFRaster Renderer::draw(const GIFFrame& frame, std::future<SharedPicture>& ahead) {
+GIFRaster Renderer::draw(const GIFFrame& frame, const std::shared_future<SharedPicture>& ahead) {
     checkCancellation();
     RectF rect =
         GIFMedia::placement(frame, static_cast<double>(options_.width), static_cast<double>(options_.height));

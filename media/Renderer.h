@@ -32,7 +32,7 @@ public:
 
     // The same with the frame's picture taken from `ahead` (made by stillPicture), whose failure is
     // thrown where decoding it would have failed.
-    GIFRaster draw(const GIFFrame& frame, std::future<SharedPicture>& ahead);
+    GIFRaster draw(const GIFFrame& frame, const std::shared_future<SharedPicture>& ahead);
 
     // Whether `stillPicture` may decode this frame's picture ahead, on any thread and alongside other
     // calls: a still image in a full render, with an image decoder that allows it.

@@ -13,6 +13,9 @@ struct ImageProperties {
     int64_t pixelHeight = 0;
     // TIFF/EXIF orientation 1...8, when the file names one.
     std::optional<int> orientation;
+    // True when the image cannot be decoded at any size: it would have to be decoded whole, and its
+    // declared size is beyond what the decoder allows.
+    bool tooLarge = false;
 };
 
 // An opened still-image file.

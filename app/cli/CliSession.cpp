@@ -43,6 +43,9 @@ std::string fitLine(int64_t limit, const ToolView& editor, const FitUnder::Outco
     return line + ", quality " + std::string(label(o.quality)) + "; about " + formatByteCount(fit.estimate);
 }
 
+// The one line a termination signal gets; the run then ends as soon as its job has stopped.
+const std::string cancelled = "Cancelled.";
+
 void commitField(ToolView& editor, std::string_view label, double value) {
     if (const FrameField* field = frameField(label)) {
         editor.field(field->label, field->member, field->lower, field->upper, value);
@@ -95,6 +98,10 @@ void CliSession::workbenchChanged() {
         lastSheet_ = sheet->id;
         if (sheet->title == Workbench::failureTitle) {
             clearProgress();
+            if (interrupted_) {
+                end(*interrupted_);
+                return;
+            }
             const auto& frames = editor_.frames();
             if (phase_ == Phase::exporting && previews_ == GIFMedia::ClipPreviews::ends &&
                 std::any_of(frames.begin(), frames.end(), [](const GIFFrame& frame) { return frame.time; })) {
@@ -105,14 +112,14 @@ void CliSession::workbenchChanged() {
             end(nothingWritten);
             return;
         }
-        if (phase_ == Phase::fitting) {
+        if (phase_ == Phase::fitting && !interrupted_) {
             // The fit's only report: even the smallest settings are over the limit.
             clearProgress();
             err_ << sheet->title << '\n';
             end(nothingWritten);
             return;
         }
-        if (phase_ == Phase::importing) {
+        if (phase_ == Phase::importing && !interrupted_) {
             // The import's only report lists the files that could not be read, a line each.
             clearProgress();
             err_ << sheet->title << '\n' << sheet->detail << '\n';
@@ -153,7 +160,25 @@ void CliSession::utilityWorkEnded() {
     }
 }
 
+void CliSession::interrupt(int status) {
+    if (phase_ == Phase::over || interrupted_) {
+        return;
+    }
+    interrupted_ = status;
+    clearProgress();
+    err_ << cancelled << '\n' << std::flush;
+    if (!workbench_.busy()) {
+        end(status);
+        return;
+    }
+    workbench_.cancelJob();
+}
+
 void CliSession::jobEnded() {
+    if (interrupted_) {
+        end(*interrupted_);
+        return;
+    }
     switch (phase_) {
         case Phase::importing:
             applyOptions();
@@ -312,7 +337,7 @@ void CliSession::startEstimate() {
 
 void CliSession::drawProgress() {
     const auto& sheet = workbench_.sheet();
-    if (!showProgress_ || !sheet || !sheet->working) {
+    if (!showProgress_ || interrupted_ || !sheet || !sheet->working) {
         return;
     }
     err_ << '\r' << progressLine(workbench_.progress(), workbench_.message()) << "\x1b[K" << std::flush;
@@ -331,6 +356,9 @@ void CliSession::end(int status) {
         return;
     }
     phase_ = Phase::over;
+    if (interrupted_) {
+        status = *interrupted_;
+    }
     clearProgress();
     out_.flush();
     err_.flush();

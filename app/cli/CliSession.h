@@ -43,6 +43,11 @@ public:
     // A piece of utility work (the estimate's encode) has ended, after it posted its outcome.
     void utilityWorkEnded();
 
+    // The run was told to stop (a termination signal): prints one line, cancels the running job and
+    // ends with `status` once it has stopped, printing nothing more but the path of a file that was
+    // already written.
+    void interrupt(int status);
+
 private:
     enum class Phase { idle, importing, fitting, exporting, estimating, over };
 
@@ -74,6 +79,7 @@ private:
     bool wasBusy_ = false;
     bool someFailed_ = false;
     bool progressShown_ = false;
+    std::optional<int> interrupted_;  // the exit status a termination signal asked for
     std::optional<Uuid> lastSheet_;
     Subscription workbenchWatch_;
     Subscription editorWatch_;

@@ -8,6 +8,7 @@
 #include "editor/ToolView.h"
 #include "platform/desktop/QtDispatcher.h"
 #include "platform/desktop/QtTimers.h"
+#include "platform/desktop/TerminationSignals.h"
 #include "platform/desktop/ThreadBackground.h"
 #include "platform/drawing/QtDrawing.h"
 #include "platform/images/StillImageDecoder.h"
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    TerminationSignals::install();
     const std::vector<std::string> given(argv + 1, argv + argc);
     auto parsed = parseArguments(given);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
@@ -66,6 +68,14 @@ int main(int argc, char** argv) {
     HeadlessPanels panels(arguments.output);
     HeadlessClipboard clipboard;
     HeadlessFileManager fileManager;
+    // A signal between two runs finds no session and ends the program as it stands: nothing is staged.
+    TerminationSignals termination(dispatcher, [&session](int signal) {
+        if (session) {
+            session->interrupt(TerminationSignals::exitStatus(signal));
+        } else {
+            QCoreApplication::exit(TerminationSignals::exitStatus(signal));
+        }
+    });
 
     // Nothing here shows a frame and only an estimate (and the fit under a size, made of estimates)
     // samples the previews, so without them a clip is imported without previews and read once, by the

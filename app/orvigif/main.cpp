@@ -7,6 +7,7 @@
 #include "platform/desktop/QtDispatcher.h"
 #include "platform/desktop/QtFilePanels.h"
 #include "platform/desktop/QtTimers.h"
+#include "platform/desktop/TerminationSignals.h"
 #include "platform/desktop/ThreadBackground.h"
 #include "platform/drawing/QtDrawing.h"
 #include "platform/images/StillImageDecoder.h"
@@ -55,6 +56,7 @@ std::filesystem::path workingDirectory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    TerminationSignals::install();
     // Help and the version need no display: answer them before Qt looks for one.
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument(argv[i]);
@@ -135,6 +137,12 @@ int main(int argc, char** argv) {
         AppDelegate::make(platform, dispatcher, background, panels, std::string(ORVI_VERSION));
     platform.setDelegate(app);
     running = app;
+    // SIGTERM, SIGINT or SIGHUP: an orderly quit, the job cancelled and the window frame saved.
+    int signalled = 0;
+    TerminationSignals termination(dispatcher, [&app, &signalled](int signal) {
+        signalled = signal;
+        app->terminateOnRequest();
+    });
 
     // The launch runs inside the event loop: the welcome window first, then the files of the command
     // line as open requests, then the end of launching on the next turn.
@@ -145,5 +153,6 @@ int main(int argc, char** argv) {
         }
         QTimer::singleShot(0, &application, [&app] { app->didFinishLaunching(); });
     });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return signalled != 0 ? TerminationSignals::exitStatus(signalled) : status;
 }

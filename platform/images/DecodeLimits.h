@@ -9,8 +9,9 @@ struct PixelSize {
     friend constexpr bool operator==(const PixelSize&, const PixelSize&) = default;
 };
 
-// The largest image the decoders accept, checked on the declared size before any pixels are allocated:
-// each side at most 16384 pixels and at most 64 Mi pixels in all (256 MiB of RGBA).
+// The largest image decoded whole, checked on the declared size before any pixels are allocated: each
+// side at most 16384 pixels and at most 64 Mi pixels in all (256 MiB of RGBA). JPEGs, decoded at a
+// reduced scale, are not held to it.
 inline constexpr int64_t kMaxDecodeSide = 16384;
 inline constexpr int64_t kMaxDecodePixels = int64_t{64} * 1024 * 1024;
 

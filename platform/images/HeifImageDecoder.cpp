@@ -59,19 +59,16 @@ public:
         if (width <= 0 || height <= 0) {
             return std::nullopt;
         }
-        return ImageProperties{width, height, std::nullopt};
+        ImageProperties properties{width, height, std::nullopt};
+        properties.tooLarge = !withinLimits();
+        return properties;
     }
 
     SharedPicture picture(int64_t maximum) override {
         if (maximum < 1) {
             return nullptr;
         }
-        // The decoder allocates the stored size before it crops, so both sizes must pass.
-        PixelSize shown{heif_image_handle_get_width(handle_.get()),
-                        heif_image_handle_get_height(handle_.get())};
-        PixelSize stored{heif_image_handle_get_ispe_width(handle_.get()),
-                         heif_image_handle_get_ispe_height(handle_.get())};
-        if (!withinDecodeLimits(shown) || (stored.width != 0 && !withinDecodeLimits(stored))) {
+        if (!withinLimits()) {
             return nullptr;
         }
 
@@ -112,6 +109,15 @@ public:
     }
 
 private:
+    // libheif decodes the whole image, and allocates the stored size before it crops: both must pass.
+    bool withinLimits() const {
+        PixelSize shown{heif_image_handle_get_width(handle_.get()),
+                        heif_image_handle_get_height(handle_.get())};
+        PixelSize stored{heif_image_handle_get_ispe_width(handle_.get()),
+                         heif_image_handle_get_ispe_height(handle_.get())};
+        return withinDecodeLimits(shown) && (stored.width == 0 || withinDecodeLimits(stored));
+    }
+
     Context context_;
     Handle handle_;
 };
@@ -131,7 +137,9 @@ std::unique_ptr<ImageSource> HeifImageDecoder::open(const std::filesystem::path&
     if (!context) {
         return nullptr;
     }
-    heif_context_set_maximum_image_size_limit(context.get(), static_cast<int>(kMaxDecodeSide));
+    // Reading the boxes allocates no pixels; the decode limits are checked before decoding, so that an
+    // image beyond them is still opened and reported as too large.
+    heif_context_set_maximum_image_size_limit(context.get(), static_cast<int>(kMaxDecodeSide * 4));
     if (heif_context_read_from_file(context.get(), file.c_str(), nullptr).code != heif_error_Ok) {
         return nullptr;
     }

@@ -1,6 +1,8 @@
 #include "platform/images/QtImageDecoder.h"
 
 #include "platform/images/DecodeLimits.h"
+#include "platform/images/ExifOrientation.h"
+#include "platform/images/JpegReduced.h"
 #include "platform/images/PictureFromImage.h"
 #include "platform/images/TruncationCheck.h"
 
@@ -20,8 +22,15 @@ namespace {
 // Room for the largest accepted image at 8 bytes a pixel, as 16-bit PNG and TIFF decode.
 constexpr int kAllocationLimitMB = static_cast<int>(kMaxDecodePixels * 8 / (1024 * 1024)) + 8;
 
-// A JPEG within the pixel limits is far smaller than this; it is read whole to check its end.
+// JPEGs are read whole to check their end; a 200-megapixel photo is far smaller than this.
 constexpr qint64 kMaxJpegBytes = qint64{256} * 1024 * 1024;
+
+// From this size on a JPEG is decoded by libjpeg straight into the reduced picture, which also takes
+// those beyond the pixel limits: Qt's reader would hold the decoded picture and a scaled copy at once.
+constexpr int64_t kLargeJpegPixels = int64_t{16} * 1024 * 1024;
+
+// Enough of a JPEG's start to reach its frame header past the usual EXIF and ICC segments.
+constexpr qint64 kJpegHeadBytes = qint64{1} << 20;
 
 // Qt's TIFF plugin leaves libtiff's default handlers in place, which print every complaint about a
 // damaged file to the terminal; a damaged file is reported as unreadable instead. The library is the
@@ -46,6 +55,16 @@ void silenceTiffLibrary() {
 
 bool isJpeg(const QByteArray& format) {
     return format == "jpeg" || format == "jpg";
+}
+
+// The stored size the reader reports; a top-down BMP's negative height counts as its height.
+PixelSize storedSize(QImageReader& reader, const QByteArray& format) {
+    QSize size = reader.size();
+    int64_t height = size.height();
+    if (format == "bmp" && height < 0) {
+        height = -height;
+    }
+    return {size.width(), height};
 }
 
 bool isAcceptedFormat(const QByteArray& format) {
@@ -81,13 +100,27 @@ public:
 
     std::optional<ImageProperties> properties() override {
         QImageReader reader(path_, format_);
-        QSize size = reader.size();
-        if (size.width() <= 0 || size.height() <= 0) {
+        const PixelSize size = storedSize(reader, format_);
+        if (size.width <= 0 || size.height <= 0) {
             return std::nullopt;
         }
-        ImageProperties properties{size.width(), size.height(), std::nullopt};
-        if (reader.supportsOption(QImageIOHandler::ImageTransformation)) {
+        ImageProperties properties{size.width, size.height, std::nullopt};
+        if (format_ == "png") {
+            properties.orientation = pngExifOrientation(QFile::encodeName(path_).toStdString());
+        } else if (reader.supportsOption(QImageIOHandler::ImageTransformation)) {
             properties.orientation = orientationOf(reader.transformation());
+        }
+        if (isJpeg(format_)) {
+            QFile file(path_);
+            std::optional<JpegFrame> frame;
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray head = file.read(kJpegHeadBytes);
+                frame = jpegFrame(
+                    {reinterpret_cast<const uint8_t*>(head.constData()), static_cast<size_t>(head.size())});
+            }
+            properties.tooLarge = frame && !jpegDecodable(*frame);
+        } else {
+            properties.tooLarge = !withinDecodeLimits(size);
         }
         return properties;
     }
@@ -109,12 +142,21 @@ public:
             }
             bytes.setData(file.readAll());
             const QByteArray& data = bytes.data();
-            if (!jpegHasEnd(
-                    {reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size())})) {
+            const std::span<const uint8_t> span{reinterpret_cast<const uint8_t*>(data.constData()),
+                                                static_cast<size_t>(data.size())};
+            if (!jpegHasEnd(span)) {
                 return nullptr;
             }
             bytes.open(QIODevice::ReadOnly);
             reader.setDevice(&bytes);
+            reader.setFormat(format_);
+            reader.setAutoTransform(true);
+            const PixelSize stored = storedSize(reader, format_);
+            if (stored.width * stored.height >= kLargeJpegPixels || !withinDecodeLimits(stored)) {
+                const int orientation = orientationOf(reader.transformation());
+                const PixelSize upright = orientation >= 5 ? PixelSize{stored.height, stored.width} : stored;
+                return decodeJpegReduced(span, fittedSize(upright, maximum), orientation);
+            }
         } else {
             if (format_ == "bmp") {
                 QByteArray head = file.peek(64);
@@ -129,15 +171,18 @@ public:
         reader.setFormat(format_);
         reader.setAllocationLimit(kAllocationLimitMB);
         reader.setAutoTransform(true);
-        QSize stored = reader.size();
-        if (!withinDecodeLimits({stored.width(), stored.height()})) {
+        const PixelSize stored = storedSize(reader, format_);
+        if (!withinDecodeLimits(stored)) {
             return nullptr;
         }
-        bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-        PixelSize upright =
-            turned ? PixelSize{stored.height(), stored.width()} : PixelSize{stored.width(), stored.height()};
+        // Qt turns JPEGs and TIFFs itself; a PNG's eXIf orientation is applied here.
+        const int ownTurn =
+            format_ == "png" ? pngExifOrientation(QFile::encodeName(path_).toStdString()).value_or(1) : 1;
+        bool turned =
+            reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) || ownTurn >= 5;
+        PixelSize upright = turned ? PixelSize{stored.height, stored.width} : stored;
         PixelSize target = fittedSize(upright, maximum);
-        if (target != upright && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        if (target != upright && ownTurn == 1 && reader.supportsOption(QImageIOHandler::ScaledSize)) {
             // The reader scales in the stored orientation, before it turns the picture upright.
             auto w = static_cast<int>(turned ? target.height : target.width);
             auto h = static_cast<int>(turned ? target.width : target.height);
@@ -149,7 +194,7 @@ public:
             return nullptr;
         }
         bool hasAlpha = image.hasAlphaChannel();
-        return pictureFromImage(std::move(image), target, hasAlpha);
+        return pictureFromImage(std::move(image), target, hasAlpha, ownTurn);
     }
 
 private:

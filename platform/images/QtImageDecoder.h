@@ -3,7 +3,8 @@
 #include "platform/ImageDecoder.h"
 
 // PNG, JPEG, TIFF and BMP files read through Qt's image plugins, the format told by the file's content (a PNG
-// named .jpg still reads). EXIF/TIFF orientation is reported and applied. Safe to use from any thread.
+// named .jpg still reads); JPEGs of 16 Mi pixels and more through libjpeg at a reduced scale. EXIF/TIFF
+// orientation, a PNG's eXIf chunk included, is reported and applied. Safe to use from any thread.
 class QtImageDecoder final : public ImageDecoder {
 public:
     // The opened file, or nullptr when it is missing, unreadable or not in one of those formats.

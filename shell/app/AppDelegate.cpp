@@ -112,6 +112,24 @@ void AppDelegate::lastWindowClosed() {
     }
 }
 
+void AppDelegate::terminateOnRequest() {
+    if (!workbench_.busy()) {
+        platform_.terminate();
+        return;
+    }
+    if (terminating_) {
+        return;
+    }
+    terminating_ = true;
+    terminationWatch_ = workbench_.observers().subscribe([this] {
+        if (!workbench_.busy()) {
+            terminationWatch_.reset();
+            platform_.terminate();
+        }
+    });
+    workbench_.cancelJob();
+}
+
 bool AppDelegate::workspaceShouldClose() {
     if (workbench_.busy()) {
         platform_.beep();

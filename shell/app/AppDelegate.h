@@ -64,6 +64,10 @@ public:
     void requestTermination();
     // The last visible window was closed: quits by the same rule.
     void lastWindowClosed();
+    // The system asked the program to end (a termination signal): cancels the running job and
+    // terminates through the platform once it has stopped, so that what it staged is removed and the
+    // windows are taken down as on Quit. The quit rule does not apply.
+    void terminateOnRequest();
     // The close rule of the workspace window: refused with a beep while a job runs.
     bool workspaceShouldClose();
 
@@ -118,4 +122,6 @@ private:
     std::unique_ptr<AppWindow> welcome_;
     std::vector<std::filesystem::path> pending_;
     std::string version_;
+    bool terminating_ = false;
+    Subscription terminationWatch_;  // waits for the cancelled job before terminating
 };

@@ -124,6 +124,13 @@ bool somethingAt(const std::filesystem::path& target) noexcept {
     return ::lstat(target.c_str(), &info) == 0;
 }
 
+// Whether `file` is the file `known` was taken of.
+bool sameFile(const std::filesystem::path& file, const struct stat& known) noexcept {
+    struct stat info {};
+    return known.st_ino != 0 && ::lstat(file.c_str(), &info) == 0 && info.st_dev == known.st_dev &&
+           info.st_ino == known.st_ino;
+}
+
 // Copies the file open as `source` into a new hidden file in `folder`, on the destination's file system,
 // with the document's mode and synced to disk; `cleanup` removes it unless it is moved away. Returns its
 // path; throws PlatformError.
@@ -159,6 +166,7 @@ std::filesystem::path copyIntoFolder(int source, const std::filesystem::path& fo
             throwSystemError(error);
         }
         offset += count;
+        checkCancellation();
     }
     ::fchmod(out.get(), documentMode());  // a private mode is no reason to fail the save
     if (::fsync(out.get()) != 0) {
@@ -168,6 +176,46 @@ std::filesystem::path copyIntoFolder(int source, const std::filesystem::path& fo
         throwSystemError(error);
     }
     return partial;
+}
+
+// Copies the file at `source` into a new file `target`, made exclusively with the document's mode and
+// synced; removed again when anything fails. 0, or the errno value (EEXIST when the name is taken).
+int copyIntoNewFile(const std::filesystem::path& source, const std::filesystem::path& target) {
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (in.get() < 0) {
+        return errno;
+    }
+    FileDescriptor out(createExclusive(target));
+    if (out.get() < 0) {
+        return errno;
+    }
+    RemoveOnExit cleanup;
+    cleanup.watch(target);
+    std::vector<uint8_t> buffer(1 << 16);
+    for (;;) {
+        ssize_t count = ::read(in.get(), buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (count == 0) {
+            break;
+        }
+        if (int error = writeAll(out.get(), buffer.data(), static_cast<size_t>(count)); error != 0) {
+            return error;
+        }
+    }
+    ::fchmod(out.get(), documentMode());
+    if (::fsync(out.get()) != 0) {
+        return errno;
+    }
+    if (int error = out.close(); error != 0) {
+        return error;
+    }
+    cleanup.watch({});
+    return 0;
 }
 
 }  // namespace
@@ -197,6 +245,14 @@ const std::vector<std::string>& acceptedMimeTypes() {
     return types;
 }
 
+std::optional<std::string> whyUnreadable(const std::filesystem::path& file) {
+    FileDescriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (in.get() < 0) {
+        return systemText(errno);
+    }
+    return std::nullopt;
+}
+
 std::filesystem::path stagedFile(const std::filesystem::path& destination) {
     std::error_code error;
     std::filesystem::path folder = std::filesystem::temp_directory_path(error);
@@ -214,12 +270,21 @@ int moveWithoutReplacing(const std::filesystem::path& source, const std::filesys
     if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
         return 0;
     }
-    if (errno != EINVAL && errno != ENOSYS) {
+    // Some FUSE, network and phone mounts answer EPERM where they mean "not supported".
+    if (errno != EINVAL && errno != ENOSYS && errno != EPERM && errno != EOPNOTSUPP) {
         return errno;
     }
     // The file system cannot rename without replacing; a hard link never replaces either.
-    if (::link(source.c_str(), target.c_str()) != 0) {
+    if (::link(source.c_str(), target.c_str()) == 0) {
+        ::unlink(source.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) {
         return errno;
+    }
+    // Nor links: the final name is created exclusively and written, which still replaces nothing.
+    if (int error = copyIntoNewFile(source, target); error != 0) {
+        return error;
     }
     ::unlink(source.c_str());
     return 0;
@@ -239,12 +304,23 @@ std::filesystem::path installOutput(const std::filesystem::path& staged,
     for (int n = 1;; ++n) {
         const std::filesystem::path target =
             n == 1 ? destination : folder / (stem + " " + std::to_string(n) + extension);
+        struct stat moved {};
+        ::lstat(source.c_str(), &moved);
         int error = move(source, target);
         if (error == EXDEV && source == staged && stagedFd.get() >= 0) {
             source = copyIntoFolder(stagedFd.get(), folder, partial);
+            ::lstat(source.c_str(), &moved);
             error = move(source, target);
         }
         if (error == 0) {
+            if (cancellationRequested()) {
+                // Asked to stop while the move ran: a cancelled save leaves nothing behind, so the file
+                // just put there goes again (only the very file moved, never one that replaced it since).
+                if (sameFile(target, moved)) {
+                    ::unlink(target.c_str());
+                }
+                throw TaskCancelled();
+            }
             if (source == staged) {
                 if (stagedFd.get() >= 0) {
                     ::fchmod(stagedFd.get(), documentMode());
@@ -270,13 +346,24 @@ std::filesystem::path installOutput(const std::filesystem::path& staged,
 }
 
 std::filesystem::path publish(std::span<const uint8_t> bytes, const std::filesystem::path& destination) {
-    const std::filesystem::path staged = stagedFile(destination);
+    std::filesystem::path staged;
+    FileDescriptor out;
+    try {
+        staged = stagedFile(destination);
+        out.reset(createExclusive(staged));
+    } catch (const PlatformError&) {
+        errno = ENOENT;
+    }
+    if (out.get() < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        // No temporary folder: stage beside the destination, hidden, as a copy across file systems does.
+        staged = destination.parent_path() / (".orvi-" + Uuid::make().text() + ".part");
+        out.reset(createExclusive(staged));
+    }
+    if (out.get() < 0) {
+        throwSystemError(errno);
+    }
     RemoveOnExit cleanup;
     {
-        FileDescriptor out(createExclusive(staged));
-        if (out.get() < 0) {
-            throwSystemError(errno);
-        }
         cleanup.watch(staged);
         int error = writeAll(out.get(), bytes.data(), bytes.size());
         int closeError = out.close();

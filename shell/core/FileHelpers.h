@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@ decltype(auto) withFileAccess(const std::filesystem::path& /*file*/, Operation&&
     return std::forward<Operation>(operation)();
 }
 
+// The system's text for why `file` cannot be opened for reading ("No such file or directory",
+// "Permission denied"), or nothing when it can.
+std::optional<std::string> whyUnreadable(const std::filesystem::path& file);
+
 // A new staged-file path for `destination`: the temporary folder / "orvi-" + UUID + "." + the
 // destination's extension (no dot when it has none). Creates nothing; PlatformError without a temporary
 // folder.
@@ -36,11 +41,13 @@ std::filesystem::path stagedFile(const std::filesystem::path& destination);
 // ... "stem 10000.ext", never replacing an existing file, also across file systems. Returns the path
 // used. Throws ToolError "Couldn’t find an unused filename in the selected folder." when all are taken,
 // PlatformError with the system's text when the move fails otherwise, TaskCancelled before and between
-// tries (the staged file then stays). The installed file gets the mode of a new document (0644 & ~umask).
+// tries (the staged file then stays); a move that completes after cancellation was asked for is undone
+// before TaskCancelled. The installed file gets the mode of a new document (0644 & ~umask).
 std::filesystem::path installOutput(const std::filesystem::path& staged,
                                     const std::filesystem::path& destination);
 
-// Writes `bytes` to a private staged file (created exclusively) and installs it as `destination`; returns
-// the path written. Throws as installOutput, or PlatformError when the write fails. On any failure the
-// destination folder is untouched and no staged file is left.
+// Writes `bytes` to a private staged file (created exclusively, in the temporary folder or, without one,
+// hidden in the destination's folder) and installs it as `destination`; returns the path written. Throws as
+// installOutput, or PlatformError when the write fails. On any failure the destination folder is untouched
+// and no staged file is left.
 std::filesystem::path publish(std::span<const uint8_t> bytes, const std::filesystem::path& destination);

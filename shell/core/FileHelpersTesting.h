@@ -10,8 +10,9 @@
 using MoveAttempt =
     std::function<int(const std::filesystem::path& source, const std::filesystem::path& target)>;
 
-// The system's move that never replaces: renameat2 with RENAME_NOREPLACE, or link + unlink on file
-// systems without it. Same contract as MoveAttempt.
+// The system's move that never replaces: renameat2 with RENAME_NOREPLACE; on file systems without it
+// link + unlink; without links either, a copy into the target created exclusively (removed again on any
+// failure), then unlink. Same contract as MoveAttempt.
 int moveWithoutReplacing(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // installOutput with every move attempt made by `move`; the same names, limits and errors.

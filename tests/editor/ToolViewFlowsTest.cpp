@@ -74,7 +74,7 @@ TEST_F(ToolViewImport, OnlyUnreadableFilesStillCountsAsAChange) {
     EXPECT_TRUE(editor.frames().empty());
     EXPECT_NE(editor.revision(), before);
     ASSERT_TRUE(workbench.sheet());
-    EXPECT_EQ(workbench.sheet()->detail, "missing.png: Unsupported or unreadable image.");
+    EXPECT_EQ(workbench.sheet()->detail, "missing.png: No such file or directory");
 }
 
 TEST_F(ToolViewImport, SelectsTheFirstFrameOnlyWhenNothingWasSelected) {

@@ -123,6 +123,8 @@ TEST_F(Cancellation, AnExportCancelledAtAnyStageWritesNothing) {
         {"during frame 5 of 20", false, 7 + 5, "", false},
         {"while the last frame is drawn", false, 7 + 20, "", false},
         {"between name tries", false, 0, "Animation 2.gif", false},
+        // The move onto the free name completes, and is undone.
+        {"while the file is moved into place", false, 0, "Animation 3.gif", false},
         {"a copy during frame 5 of 20", true, 7 + 5, "", false},
         {"a copy during the palette", true, 1, "", false},
     };
@@ -154,7 +156,8 @@ TEST_F(Cancellation, AnExportCancelledAtAnyStageWritesNothing) {
         settle();
         expectEndedSilently(before);
         if (!c.cancelAtMove.empty()) {
-            EXPECT_EQ(tries, (std::vector<std::string>{"Animation.gif", "Animation 2.gif"}));
+            EXPECT_EQ(tries.back(), c.cancelAtMove);
+            EXPECT_EQ(tries.front(), "Animation.gif");
         } else {
             EXPECT_TRUE(tries.empty());
         }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/hostile/Corpus.h"
+#include "tests/hostile/Interpose.h"
 #include "tests/hostile/Rigs.h"
 #include "tests/shell/core/ScratchFolder.h"
 
@@ -178,6 +179,63 @@ TEST_F(ExportFaults, AFullFileSystemKeepsNoPartOfTheFile) {
         EXPECT_EQ(temporary.names(), std::vector<std::string>{"filler"});
         EXPECT_TRUE(folder.names().empty());
     }
+}
+
+TEST_F(ExportFaults, WithoutRenameWithoutReplacingOrLinksTheFinalNameIsCreatedAndWritten) {
+    struct Case {
+        const char* name;
+        int rename;
+        int link;
+    };
+    const std::vector<Case> cases{
+        {"both refused", EPERM, EPERM},
+        {"neither implemented", ENOSYS, ENOSYS},
+        {"no such rename flag, links refused", EINVAL, EPERM},
+        {"rename refused, no links", EPERM, EOPNOTSUPP},
+    };
+    folder.write("Animation.gif", "kept");
+    exportAs(folder / "Reference.gif");
+    const std::string reference = contents(folder / "Reference.gif");
+    std::filesystem::remove(folder / "Reference.gif");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        failRenames(c.rename);
+        failLinks(c.link);
+        exportAs(folder / "Animation.gif");
+        failRenames(0);
+        failLinks(0);
+        ASSERT_TRUE(rig->workbench.sheet());
+        EXPECT_EQ(rig->workbench.sheet()->detail, "Animation 2.gif");
+        EXPECT_EQ(contents(folder / "Animation 2.gif"), reference);
+        EXPECT_EQ(contents(folder / "Animation.gif"), "kept");
+        EXPECT_EQ(permissions(folder / "Animation 2.gif"), 0644 & ~processUmask());
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{"Animation 2.gif", "Animation.gif"}));
+        EXPECT_TRUE(temporary.names().empty());
+        std::filesystem::remove(folder / "Animation 2.gif");
+    }
+
+    // A write into the final name that fails takes the name away again.
+    failRenames(EPERM);
+    failLinks(EPERM);
+    failFsyncs(EIO);
+    exportAs(folder / "Animation.gif");
+    failRenames(0);
+    failLinks(0);
+    failFsyncs(0);
+    ASSERT_TRUE(rig->workbench.sheet());
+    EXPECT_EQ(rig->workbench.sheet()->title, "Couldn’t finish");
+    EXPECT_EQ(rig->workbench.sheet()->detail, systemText(EIO));
+    EXPECT_TRUE(temporary.names().empty());
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"Animation.gif"});
+}
+
+TEST_F(ExportFaults, WithoutATemporaryFolderTheFileIsStagedBesideTheDestination) {
+    TemporaryFolderOverride missing(temporary / "missing");
+    exportAs(folder / "Animation.gif");
+    ASSERT_TRUE(rig->workbench.sheet());
+    EXPECT_EQ(rig->workbench.sheet()->detail, "Animation.gif");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"Animation.gif"});
+    EXPECT_TRUE(temporary.names().empty());
 }
 
 TEST_F(ExportFaults, ANameAtTheLengthLimitIsNeverShortenedOrReplaced) {

@@ -91,7 +91,9 @@ std::map<std::string, Outcome> loadAll(const std::vector<HostileFile>& files) {
                 if (isVideo(file.path)) {
                     EXPECT_TRUE(outcome->text == noVideoTrack || outcome->text == tooLong) << outcome->text;
                 } else {
-                    EXPECT_EQ(outcome->text, unreadableImage);
+                    EXPECT_TRUE(outcome->text == unreadableImage ||
+                                outcome->text.starts_with("This image is too large ("))
+                        << outcome->text;
                 }
                 break;
             case Outcome::Kind::platformError:
@@ -146,13 +148,29 @@ TEST_F(HostileImport, DamagedFixturesEndInAMessageOrLoadSanely) {
 
 TEST_F(HostileImport, DeclaredHugeSizesAreRefusedBeforeAnythingIsAllocated) {
     std::map<std::string, Outcome> outcomes = loadAll(hugeDeclaredImages(folder.path()));
-    for (const char* name :
-         {"declares-60000x60000.png", "declares-60000x60000-rgba.png", "declares-2147483647x2147483647.png",
-          "declares-60000x60000.jpg", "declares-60000x60000.bmp", "declares-2147483647x2147483647.bmp",
-          "declares-60000x60000.tiff", "declares-60000x60000.heic", "declares-4294967295x4294967295.heic",
-          "declares-0x0.png", "declares-0x0.jpg", "declares-0x0.tiff", "declares-0x0.heic"}) {
+    // Formats decoded whole say why; sizes no decoder takes, or headers that say nothing, are unreadable.
+    // A JPEG is decoded at a reduced scale whatever its size: this one's missing data refuses it.
+    const std::string tooLarge = "This image is too large (60000 × 60000 pixels).";
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"declares-60000x60000.png", tooLarge},
+        {"declares-60000x60000-rgba.png", tooLarge},
+        {"declares-60000x60000.tiff", tooLarge},
+        {"declares-60000x60000.heic", tooLarge},
+        {"declares-100000x1.png", "This image is too large (100000 × 1 pixels)."},
+        {"declares-1x-100000.bmp", "This image is too large (1 × 100000 pixels)."},
+        {"declares-60000x60000.jpg", unreadableImage},
+        {"declares-2147483647x2147483647.png", unreadableImage},
+        {"declares-60000x60000.bmp", unreadableImage},
+        {"declares-2147483647x2147483647.bmp", unreadableImage},
+        {"declares-4294967295x4294967295.heic", unreadableImage},
+        {"declares-0x0.png", unreadableImage},
+        {"declares-0x0.jpg", unreadableImage},
+        {"declares-0x0.tiff", unreadableImage},
+        {"declares-0x0.heic", unreadableImage},
+    };
+    for (const auto& [name, text] : expected) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(outcomes.at(name).text, unreadableImage);
+        EXPECT_EQ(outcomes.at(name).text, text);
     }
     // A long thin picture either fits the decoder's limits whole or is refused; it never turns into a
     // picture of another size.

@@ -13,17 +13,31 @@ std::function<void(const std::string&)>& hook() {
     return current;
 }
 
-using Renameat2 = int (*)(int, const char*, int, const char*, unsigned int);
+int renameFailure = 0;
+int linkFailure = 0;
+int fsyncFailure = 0;
 
-Renameat2 systemRenameat2() {
-    static const Renameat2 real = [] {
-        void* symbol = ::dlsym(RTLD_NEXT, "renameat2");
-        Renameat2 function = nullptr;
-        // Object and function pointers do not convert into each other in standard C++.
-        std::memcpy(&function, &symbol, sizeof function);
-        return function;
-    }();
-    return real;
+// The C library's own `name`, looked up past this executable.
+template <typename Function>
+Function systemFunction(const char* name) {
+    void* symbol = ::dlsym(RTLD_NEXT, name);
+    Function function = nullptr;
+    // Object and function pointers do not convert into each other in standard C++.
+    std::memcpy(&function, &symbol, sizeof function);
+    return function;
+}
+
+using Renameat2 = int (*)(int, const char*, int, const char*, unsigned int);
+using Link = int (*)(const char*, const char*);
+using Fsync = int (*)(int);
+
+// Fails the call with `error` when it is set: -1, else 0 to go on.
+int injected(int error) {
+    if (error == 0) {
+        return 0;
+    }
+    errno = error;
+    return -1;
 }
 
 }  // namespace
@@ -32,16 +46,47 @@ void onRename(std::function<void(const std::string& target)> hook_) {
     hook() = std::move(hook_);
 }
 
-// Takes the place of the C library's renameat2 for the whole test executable.
+void failRenames(int error) {
+    renameFailure = error;
+}
+
+void failLinks(int error) {
+    linkFailure = error;
+}
+
+void failFsyncs(int error) {
+    fsyncFailure = error;
+}
+
+// These take the place of the C library's functions for the whole test executable.
 extern "C" int renameat2(int oldDirectory, const char* oldPath, int newDirectory, const char* newPath,
                          unsigned int flags) noexcept {
     if (hook()) {
         hook()(newPath);
     }
-    Renameat2 real = systemRenameat2();
+    if (injected(renameFailure) != 0) {
+        return -1;
+    }
+    static const auto real = systemFunction<Renameat2>("renameat2");
     if (real == nullptr) {
         errno = ENOSYS;
         return -1;
     }
     return real(oldDirectory, oldPath, newDirectory, newPath, flags);
+}
+
+extern "C" int link(const char* oldPath, const char* newPath) noexcept {
+    if (injected(linkFailure) != 0) {
+        return -1;
+    }
+    static const auto real = systemFunction<Link>("link");
+    return real(oldPath, newPath);
+}
+
+extern "C" int fsync(int fd) noexcept {
+    if (injected(fsyncFailure) != 0) {
+        return -1;
+    }
+    static const auto real = systemFunction<Fsync>("fsync");
+    return real(fd);
 }

@@ -286,6 +286,15 @@ TEST_F(EncodePipelineTest, DeletedStillFailsFullModeOnly) {
     EXPECT_EQ(encodeError(frames, true), "");
 }
 
+TEST_F(EncodePipelineTest, AStillDrawnForThePaletteAndThenWrittenIsDecodedOnce) {
+    fakes.images.concurrentDecodes = true;
+    const GIFFrame still = addStill("/in/photo.png", {640, 360});
+    const int before = fakes.images.opens;
+    EXPECT_EQ(encode({still}, false).written, 1);
+    EXPECT_EQ(fakes.images.opens - before, 1);
+    EXPECT_EQ(fakes.drawing.canvases, 2);  // drawn twice all the same
+}
+
 TEST_F(EncodePipelineTest, FramesOfOneClipShareOneSource) {
     FakeClip clip;
     clip.duration = 1.0;

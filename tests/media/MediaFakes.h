@@ -78,6 +78,11 @@ public:
     std::map<std::string, FakeImage> files;
     int opens = 0;
     std::vector<int64_t> maxima;  // every `maximum` asked of a source
+    // Whether the export may decode ahead on threads of its own; tests that set it must not make two
+    // decodes meet on these counters.
+    bool concurrentDecodes = false;
+
+    bool concurrent() const override { return concurrentDecodes; }
 
     std::unique_ptr<ImageSource> open(const std::filesystem::path& file) override {
         ++opens;

@@ -139,7 +139,24 @@ TEST(MediaImport, UnreadableStillImagesAreRefused) {
             image.decodable = c.decodable;
             fakes.images.files["/in/p.png"] = image;
         }
-        EXPECT_EQ(loadError(fakes, "/in/p.png"), "Unsupported or unreadable image.");
+        // A file the decoder cannot open is reported in the system's words when the system cannot open
+        // it either: the fake's files are not on disk.
+        EXPECT_EQ(loadError(fakes, "/in/p.png"),
+                  c.exists ? "Unsupported or unreadable image." : "No such file or directory");
+    }
+}
+
+TEST(MediaImport, AnImageTooLargeToDecodeSaysSoWithItsShownSize) {
+    for (int orientation : {1, 6}) {
+        SCOPED_TRACE(orientation);
+        FakeServices fakes;
+        FakeImage image;
+        image.properties = ImageProperties{30000, 20000, orientation};
+        image.properties->tooLarge = true;
+        fakes.images.files["/in/p.jpg"] = image;
+        EXPECT_EQ(loadError(fakes, "/in/p.jpg"), orientation == 1
+                                                     ? "This image is too large (30000 × 20000 pixels)."
+                                                     : "This image is too large (20000 × 30000 pixels).");
     }
 }
 

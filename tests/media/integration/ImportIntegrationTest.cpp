@@ -65,7 +65,7 @@ TEST(ImportIntegration, TranslucentImagesKeepTheirAlpha) {
 
 TEST(ImportIntegration, DamagedImagesAreRefused) {
     RealServices real;
-    EXPECT_EQ(loadError(real, imageFixture("missing.png")), "Unsupported or unreadable image.");
+    EXPECT_EQ(loadError(real, imageFixture("missing.png")), "No such file or directory");
     // A clip named like an image is still decided by its extension.
     std::filesystem::path temp = std::filesystem::temp_directory_path() / "orvi-media-not-an-image.png";
     std::filesystem::copy_file(videoFixture("clip-2s.mp4"), temp,

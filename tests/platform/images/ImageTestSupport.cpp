@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QtEndian>
 #include <QByteArray>
 #include <QPainter>
 #include <QTransform>
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -93,8 +95,10 @@ QImage uprightPattern(int width, int height) {
     return image;
 }
 
-std::vector<uint8_t> orientedJpeg(const QImage& upright, int orientation) {
-    // The inverse of what each orientation does to show the stored picture.
+namespace {
+
+// The inverse of what each orientation does to show the stored picture.
+QImage storedFor(const QImage& upright, int orientation) {
     QImage stored = upright;
     switch (orientation) {
         case 2:
@@ -121,6 +125,60 @@ std::vector<uint8_t> orientedJpeg(const QImage& upright, int orientation) {
         default:
             break;
     }
+    return stored;
+}
+
+// A big-endian TIFF header and one directory holding only the orientation.
+std::vector<uint8_t> exifOrientationBlock(int orientation) {
+    return {'M',  'M',  0, 42, 0, 0, 0, 8, 0, 1,
+            0x01, 0x12, 0, 3,  0, 0, 0, 1, 0, static_cast<uint8_t>(orientation),
+            0,    0,    0, 0,  0, 0};
+}
+
+}  // namespace
+
+std::vector<uint8_t> orientedPng(const QImage& upright, int orientation) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(storedFor(upright, orientation).save(&buffer, "PNG"));
+    // After the signature and IHDR (8 + 25 bytes).
+    std::vector<uint8_t> out(png.begin(), png.begin() + 33);
+    putChunk(out, "eXIf", exifOrientationBlock(orientation));
+    out.insert(out.end(), png.begin() + 33, png.end());
+    return out;
+}
+
+std::vector<uint8_t> topDownBmp(const QImage& upright) {
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(upright.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP"));
+    std::vector<uint8_t> bytes(bmp.begin(), bmp.end());
+    if (bytes.size() < 54) {
+        ADD_FAILURE() << "no BMP written";
+        return {};
+    }
+    uint32_t field = 0;
+    std::memcpy(&field, bytes.data() + 10, 4);
+    const size_t offset = qFromLittleEndian(field);
+    std::memcpy(&field, bytes.data() + 22, 4);
+    const auto height = static_cast<int32_t>(qFromLittleEndian(field));
+    const size_t row = (bytes.size() - offset) / static_cast<size_t>(height);
+    std::vector<uint8_t> out(bytes.begin(), bytes.begin() + static_cast<long>(offset));
+    for (int32_t y = height - 1; y >= 0; --y) {
+        auto start = bytes.begin() + static_cast<long>(offset + row * static_cast<size_t>(y));
+        out.insert(out.end(), start, start + static_cast<long>(row));
+    }
+    const auto negative = static_cast<uint32_t>(-height);
+    for (int i = 0; i < 4; ++i) {
+        out[22 + static_cast<size_t>(i)] = static_cast<uint8_t>(negative >> (8 * i));
+    }
+    return out;
+}
+
+std::vector<uint8_t> orientedJpeg(const QImage& upright, int orientation) {
+    QImage stored = storedFor(upright, orientation);
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);

@@ -44,6 +44,12 @@ QImage uprightPattern(int width, int height);
 // `upright` stored so that EXIF `orientation` shows it upright again, as a JPEG carrying that orientation.
 std::vector<uint8_t> orientedJpeg(const QImage& upright, int orientation);
 
+// `upright` stored so that EXIF `orientation` shows it upright again, as a PNG with an eXIf chunk.
+std::vector<uint8_t> orientedPng(const QImage& upright, int orientation);
+
+// `upright` as a top-down BMP: rows from the top, declared by a negative height.
+std::vector<uint8_t> topDownBmp(const QImage& upright);
+
 // The pixel at (x, y).
 Rgba pixelAt(const Picture& picture, int64_t x, int64_t y);
 

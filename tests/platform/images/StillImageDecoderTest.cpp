@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -7,6 +8,9 @@
 
 #include "platform/images/StillImageDecoder.h"
 #include "tests/platform/images/ImageTestSupport.h"
+
+#include <QBuffer>
+#include <QImageWriter>
 
 namespace {
 
@@ -320,6 +324,172 @@ TEST(Threads, DecodeConcurrentlyWithoutAnApplicationObject) {
     }
     for (size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(decoded[i], 4) << files[i];
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Orientation, APngsExifChunkIsReportedAndApplied) {
+    ScratchDirectory scratch;
+    StillImageDecoder decoder;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        auto file = scratch.file("turned-" + std::to_string(orientation) + ".png");
+        writeBytes(file, orientedPng(uprightPattern(60, 40), orientation));
+        auto source = decoder.open(file);
+        ASSERT_NE(source, nullptr);
+        auto properties = source->properties();
+        ASSERT_TRUE(properties.has_value());
+        EXPECT_EQ(properties->orientation, orientation);
+        const bool turned = orientation >= 5;
+        EXPECT_EQ(properties->pixelWidth, turned ? 40 : 60);
+        for (int64_t maximum : {8192, 30}) {
+            auto picture = source->picture(maximum);
+            ASSERT_NE(picture, nullptr);
+            EXPECT_EQ(picture->width, maximum == 30 ? 30 : 60);
+            EXPECT_EQ(picture->height, maximum == 30 ? 20 : 40);
+            expectUpright(*picture);
+        }
+    }
+}
+
+TEST(Orientation, ADamagedExifChunkCostsOnlyTheOrientation) {
+    ScratchDirectory scratch;
+    const std::vector<uint8_t> good = orientedPng(uprightPattern(60, 40), 6);
+    // The chunk's data starts after the signature, IHDR and its own length and type (8 + 25 + 8).
+    const size_t exif = 41;
+    const std::vector<std::pair<const char*, std::function<void(std::vector<uint8_t>&)>>> damages{
+        {"directory beyond the chunk", [](auto& b) { b[exif + 7] = 0xF0; }},
+        {"not a short", [](auto& b) { b[exif + 13] = 4; }},
+        {"no room for its one entry", [](auto& b) { b[exif + 7] = 16; }},
+        {"no byte order", [](auto& b) { b[exif] = 'X'; }},
+        {"orientation 9", [](auto& b) { b[exif + 19] = 9; }},
+    };
+    for (const auto& [name, damage] : damages) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes = good;
+        damage(bytes);
+        auto file = scratch.file("damaged.png");
+        writeBytes(file, bytes);
+        auto source = StillImageDecoder().open(file);
+        ASSERT_NE(source, nullptr);
+        auto properties = source->properties();
+        ASSERT_TRUE(properties.has_value());
+        EXPECT_FALSE(properties->orientation.has_value());
+        auto picture = source->picture(8192);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->width, 40);  // stored as it is
+    }
+}
+
+TEST(Bmp, ATopDownBmpReadsUpright) {
+    ScratchDirectory scratch;
+    auto file = scratch.file("top-down.bmp");
+    writeBytes(file, topDownBmp(uprightPattern(40, 24)));
+    auto source = StillImageDecoder().open(file);
+    ASSERT_NE(source, nullptr);
+    auto properties = source->properties();
+    ASSERT_TRUE(properties.has_value());
+    EXPECT_EQ(properties->pixelWidth, 40);
+    EXPECT_EQ(properties->pixelHeight, 24);
+    EXPECT_FALSE(properties->tooLarge);
+    auto picture = source->picture(8192);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->height, 24);
+    expectUpright(*picture, 8);
+
+    // Cut short, it is refused like one stored bottom-up.
+    std::vector<uint8_t> bytes = readBytes(file);
+    bytes.resize(bytes.size() - 200);
+    writeBytes(file, bytes);
+    EXPECT_EQ(StillImageDecoder().open(file)->picture(8192), nullptr);
+}
+
+struct LargeJpeg {
+    int width, height, orientation;
+    int64_t maximum;
+    int64_t expectedWidth, expectedHeight;
+};
+
+class LargeJpegs : public testing::TestWithParam<LargeJpeg> {};
+
+// Beyond 16 Mi pixels, and beyond the limits of a whole decode, a JPEG is decoded at a reduced scale.
+TEST_P(LargeJpegs, DecodeReducedAndUpright) {
+    const LargeJpeg& c = GetParam();
+    ScratchDirectory scratch;
+    auto file = scratch.file("large.jpg");
+    writeBytes(file, orientedJpeg(uprightPattern(c.width, c.height), c.orientation));
+    auto source = StillImageDecoder().open(file);
+    ASSERT_NE(source, nullptr);
+    auto properties = source->properties();
+    ASSERT_TRUE(properties.has_value());
+    EXPECT_FALSE(properties->tooLarge);
+    auto picture = source->picture(c.maximum);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width, c.expectedWidth);
+    EXPECT_EQ(picture->height, c.expectedHeight);
+    EXPECT_FALSE(picture->hasAlpha);
+    expectUpright(*picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(, LargeJpegs,
+                         testing::Values(LargeJpeg{4200, 4100, 1, 8192, 4200, 4100},  // kept at its size
+                                         LargeJpeg{4200, 4100, 6, 1000, 1000, 976},
+                                         LargeJpeg{20000, 900, 1, 400, 400, 18},
+                                         LargeJpeg{900, 20000, 8, 8192, 369, 8192}));
+
+// Only a progressive JPEG has to be held whole (its coefficients); a baseline one declaring any size is
+// decoded scaled, and refused when its data is missing.
+TEST(DeclaredJpegSizes, OnlyAProgressiveOneBeyondItsLimitIsTooLarge) {
+    ScratchDirectory scratch;
+    for (bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "JPEG");
+        writer.setProgressiveScanWrite(progressive);
+        ASSERT_TRUE(writer.write(uprightPattern(64, 48)));
+        std::vector<uint8_t> bytes(jpeg.begin(), jpeg.end());
+        // The frame header's height and width: 60000 × 60000.
+        size_t at = 2;
+        while (!(bytes.at(at + 1) >= 0xC0 && bytes.at(at + 1) <= 0xC2)) {
+            at += 2 + ((size_t{bytes.at(at + 2)} << 8) | bytes.at(at + 3));
+        }
+        EXPECT_EQ(bytes.at(at + 1), progressive ? 0xC2 : 0xC0);
+        for (size_t i : {at + 5, at + 7}) {
+            bytes.at(i) = 0xEA;
+            bytes.at(i + 1) = 0x60;
+        }
+        auto file = scratch.file("declares.jpg");
+        writeBytes(file, bytes);
+        auto source = StillImageDecoder().open(file);
+        ASSERT_NE(source, nullptr);
+        auto properties = source->properties();
+        ASSERT_TRUE(properties.has_value());
+        EXPECT_EQ(properties->pixelWidth, 60000);
+        EXPECT_EQ(properties->tooLarge, progressive);
+        EXPECT_EQ(source->picture(400), nullptr);
+    }
+}
+
+TEST(LimitsOfWholeDecodes, AreReportedAsTooLarge) {
+    ScratchDirectory scratch;
+    auto file = scratch.file("bomb.png");
+    writeBytes(file, pngDeclaring(20000, 30000));
+    auto source = StillImageDecoder().open(file);
+    ASSERT_NE(source, nullptr);
+    auto properties = source->properties();
+    ASSERT_TRUE(properties.has_value());
+    EXPECT_TRUE(properties->tooLarge);
+    EXPECT_EQ(properties->pixelWidth, 20000);
+    EXPECT_EQ(properties->pixelHeight, 30000);
+    for (const char* name :
+         {"opaque.png", "picture.heic", "picture.bmp", "picture.tiff", "orientation-6.jpg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(StillImageDecoder().open(fixture(name))->properties()->tooLarge);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "shell/app/AppDelegate.h"
 
+#include "encoder/Cancellation.h"
 #include "tests/media/MediaFakes.h"
 #include "tests/shell/app/FakePlatform.h"
 #include "tests/support/Fakes.h"
@@ -187,6 +188,31 @@ TEST_F(AppDelegateTest, QuittingWhileIdleOrAfterTheLastWindowClosesTerminates) {
     launch();
     EXPECT_TRUE(app->shouldTerminateAfterLastWindowClosed());
     app->lastWindowClosed();
+    EXPECT_THAT(platform.log, ElementsAre("terminate"));
+}
+
+TEST_F(AppDelegateTest, ATerminationRequestCancelsTheJobAndTerminatesOnceItHasStopped) {
+    launch();
+    app->terminateOnRequest();
+    EXPECT_THAT(platform.log, ElementsAre("terminate")) << "idle: at once";
+
+    platform.log.clear();
+    bool cancelled = false;
+    app->workbench().perform(
+        "Work",
+        [&cancelled](const ProgressReporter&) {
+            cancelled = cancellationRequested();
+            checkCancellation();
+            return 0;
+        },
+        [](int) {});
+    ASSERT_TRUE(app->workbench().busy());
+    app->terminateOnRequest();
+    app->terminateOnRequest();
+    EXPECT_TRUE(platform.log.empty()) << "no beep, and not before the job has stopped";
+    settle();
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(app->workbench().busy());
     EXPECT_THAT(platform.log, ElementsAre("terminate"));
 }
 

@@ -111,11 +111,24 @@ TEST_F(Publish, AFailedMoveLeavesNoStagedFile) {
     EXPECT_TRUE(folder.names().empty());
 }
 
-TEST_F(Publish, WithoutATemporaryFolderFailsAndWritesNothing) {
+TEST_F(Publish, WithoutATemporaryFolderStagesBesideTheDestination) {
     TemporaryFolderOverride missing(temporary / "missing");
-    EXPECT_THROW(publish(bytesOf("GIF89a"), folder / "Animation.gif"), PlatformError);
-    EXPECT_TRUE(folder.names().empty());
+    folder.write("Animation.gif", "old");
+    path written = publish(bytesOf("GIF89a"), folder / "Animation.gif");
+    EXPECT_EQ(written, folder / "Animation 2.gif");
+    EXPECT_EQ(contents(written), "GIF89a");
+    EXPECT_EQ(permissions(written), 0644 & ~processUmask());
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"Animation 2.gif", "Animation.gif"}));
     EXPECT_TRUE(temporary.names().empty());
+
+    // Neither folder there: the destination's error, and nothing made.
+    try {
+        publish(bytesOf("GIF89a"), folder / "gone" / "Animation.gif");
+        FAIL() << "no error";
+    } catch (const PlatformError& error) {
+        EXPECT_STREQ(error.what(), std::strerror(ENOENT));
+    }
+    EXPECT_EQ(folder.names().size(), 2u);
 }
 
 TEST_F(Publish, WritesAnEmptyBuffer) {

@@ -38,6 +38,8 @@ public:
     static constexpr std::string_view openTitle = "Open Images or Video…";
     static constexpr bool showsToolbarOpen = true;
     static constexpr SizeF windowSize{1175, 735};
+    // How the names of the clipboard's copies begin.
+    static constexpr std::string_view copyPrefix = "OrviGIF-";
 
     // Extensions the open panels offer: the images, then the videos.
     static const std::vector<std::string>& types();
@@ -86,6 +88,11 @@ public:
     const std::unordered_map<Uuid, GIFFrame>& originalValues() const noexcept { return originalValues_; }
     // The file the last export wrote, until the next change.
     const std::optional<std::filesystem::path>& output() const noexcept { return output_; }
+    // The revision the last finished save or copy encoded; nothing before the first.
+    const std::optional<Uuid>& savedRevision() const noexcept { return savedRevision_; }
+    // Whether closing would lose work: there are frames and the document has changed since it was last
+    // saved or copied.
+    bool unsaved() const noexcept { return hasFrames() && savedRevision_ != revision_; }
 
     // The selected frames in list order.
     std::vector<GIFFrame> chosen() const;
@@ -246,6 +253,9 @@ public:
     // replacing a file ("GIF saved"), or with `copy` puts it on the clipboard ("GIF copied").
     // Ignored while a job runs or when the save panel is cancelled.
     void exportGIF(bool copy);
+    // "Show in Folder": shows `file` in the file manager; when that cannot be done, a "Couldn’t show the
+    // folder" report says why.
+    void reveal(const std::filesystem::path& file);
 
     // ---- Enable rules of the inspector and the filmstrip ----
 
@@ -289,6 +299,8 @@ private:
     Uuid revision_ = Uuid::make();
     std::unordered_map<Uuid, GIFFrame> originalValues_;
     std::optional<std::filesystem::path> output_;
+    std::optional<Uuid> savedRevision_;
+    std::optional<std::filesystem::path> lastCopy_;  // the file behind the clipboard's copy
 
     // Playback: the frames and delays copied at its start and where it stands.
     struct Playback {

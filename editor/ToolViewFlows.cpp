@@ -6,9 +6,12 @@
 #include "media/GIFMedia.h"
 #include "platform/Desktop.h"
 #include "shell/core/FileHelpers.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/core/Workbench.h"
 
 #include <exception>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -17,11 +20,12 @@ const std::string importTitle = "Preparing frames";
 const std::string importFailureTitle = "Some files couldn’t be opened";
 const std::string exportTitle = "Encoding GIF";
 const std::string suggestedSaveName = "Animation.gif";
-const std::string clipboardPrefix = "OrviGIF-";
+const std::string clipboardPrefix(ToolView::copyPrefix);
 const std::string copiedTitle = "GIF copied";
 const std::string copiedDetail = "You can now paste the animation into another app.";
 const std::string savedTitle = "GIF saved";
 const std::string revealTitle = "Show in Folder";
+const std::string revealFailedTitle = "Couldn’t show the folder";
 
 struct Imported {
     std::vector<GIFFrame> frames;
@@ -68,7 +72,10 @@ void ToolView::importFiles(const std::vector<std::filesystem::path>& files) {
             for (size_t i = 0; i < n; ++i) {
                 checkCancellation();
                 const std::string fileName = files[i].filename().string();
-                progress(static_cast<double>(i) / static_cast<double>(n), fileName);
+                // Before the first file is read there is nothing to measure: the bar shows busy.
+                progress(
+                    i == 0 ? std::nullopt : std::optional(static_cast<double>(i) / static_cast<double>(n)),
+                    fileName);
                 try {
                     std::vector<GIFFrame> frames = GIFMedia::load(media, files[i], fps, previews);
                     imported.frames.insert(imported.frames.end(), std::make_move_iterator(frames.begin()),
@@ -102,6 +109,14 @@ void ToolView::importFiles(const std::vector<std::filesystem::path>& files) {
     notify();
 }
 
+void ToolView::reveal(const std::filesystem::path& file) {
+    services_.fileManager.reveal(file, [this, alive = alive_](const std::string& problem) {
+        if (*alive) {
+            workbench_.report(revealFailedTitle, problem);
+        }
+    });
+}
+
 void ToolView::exportGIF(bool copy) {
     // The panel would otherwise ask for a place to save that the refused job never uses.
     if (workbench_.busy()) {
@@ -116,31 +131,47 @@ void ToolView::exportGIF(bool copy) {
             return;
         }
     }
+    std::filesystem::path copyFolder;
+    if (copy) {
+        copyFolder = services_.clipboard.copyFolder();
+    }
     workbench_.perform(
         exportTitle,
-        [media = services_.media, frames = frames_, options = options_,
-         destination](const ProgressReporter& progress) {
+        [media = services_.media, frames = frames_, options = options_, destination,
+         copyFolder](const ProgressReporter& progress) {
             GIFMedia::Encoded encoded = GIFMedia::encode(media, frames, options, false, progress);
-            const std::filesystem::path target = destination
-                                                     ? *destination
-                                                     : std::filesystem::temp_directory_path() /
-                                                           (clipboardPrefix + Uuid::make().text() + ".gif");
-            std::filesystem::path url = withFileAccess(target, [&] { return publish(encoded.data, target); });
+            std::filesystem::path url;
+            if (destination) {
+                url = withFileAccess(*destination, [&] { return publish(encoded.data, *destination); });
+            } else {
+                url = writePrivateFile(copyFolder / (clipboardPrefix + Uuid::make().text() + ".gif"),
+                                       encoded.data);
+            }
             return Exported{std::move(url), std::move(encoded.data)};
         },
-        [this, alive = alive_, copy](Exported exported) {
+        [this, alive = alive_, copy, revision = revision_](Exported exported) {
             if (!*alive) {
                 return;
             }
             output_ = exported.url;
+            savedRevision_ = revision;
             notify();
             if (copy) {
                 services_.clipboard.setGIF(exported.bytes, exported.url);
+                // Only the newest copy is on the clipboard; the one it replaced is not needed any more.
+                if (lastCopy_ && *lastCopy_ != exported.url) {
+                    std::error_code ignored;
+                    std::filesystem::remove(*lastCopy_, ignored);
+                }
+                lastCopy_ = exported.url;
                 workbench_.report(copiedTitle, copiedDetail);
             } else {
-                FileManager& fileManager = services_.fileManager;
                 workbench_.confirm(savedTitle, exported.url.filename().string(), revealTitle,
-                                   [&fileManager, url = exported.url] { fileManager.reveal(url); });
+                                   [this, alive = alive_, url = exported.url] {
+                                       if (*alive) {
+                                           reveal(url);
+                                       }
+                                   });
             }
         });
     notify();

@@ -22,6 +22,12 @@ std::optional<std::filesystem::path> HeadlessPanels::chooseSave(const std::strin
     return chosen.lexically_normal();
 }
 
+std::filesystem::path HeadlessClipboard::copyFolder() const {
+    std::error_code ignored;
+    return std::filesystem::temp_directory_path(ignored);
+}
+
 void HeadlessClipboard::setGIF(std::span<const uint8_t> /*bytes*/, const std::filesystem::path& /*file*/) {}
 
-void HeadlessFileManager::reveal(const std::filesystem::path& /*file*/) {}
+void HeadlessFileManager::reveal(const std::filesystem::path& /*file*/,
+                                 std::function<void(const std::string& problem)> /*failed*/) {}

@@ -91,7 +91,7 @@ bool AppDelegate::reopen(bool hasVisibleWindows) {
 
 bool AppDelegate::shouldTerminate() {
     if (!workbench_.busy()) {
-        return true;
+        return mayDiscard();
     }
     if (main_) {
         main_->bringToFront();
@@ -117,7 +117,27 @@ bool AppDelegate::workspaceShouldClose() {
         platform_.beep();
         return false;
     }
-    return true;
+    return mayDiscard();
+}
+
+bool AppDelegate::mayDiscard() {
+    const ToolView* tool = main_ ? main_->editor() : nullptr;
+    if (!tool || !tool->unsaved() || discarded_ == tool->revision()) {
+        return true;
+    }
+    if (asking_) {
+        return false;
+    }
+    const Uuid revision = tool->revision();
+    main_->bringToFront();
+    asking_ = true;
+    const bool discard = platform_.ask(std::string(discardQuestion), std::string(discardAction));
+    asking_ = false;
+    if (discard) {
+        // Closing the last window quits next, and would otherwise ask about the same state again.
+        discarded_ = revision;
+    }
+    return discard;
 }
 
 void AppDelegate::setUpMenus() {

@@ -12,6 +12,7 @@
 #include "shell/app/AppWindow.h"
 #include "shell/app/MenuBar.h"
 #include "shell/app/WelcomeState.h"
+#include "shell/core/Uuid.h"
 #include "shell/core/Workbench.h"
 
 class Background;
@@ -28,6 +29,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
 public:
     // The version shown when the program carries none.
     static constexpr std::string_view fallbackVersion = "1.1";
+    // Asked before closing the workspace or quitting would drop work that was never saved or copied.
+    static constexpr std::string_view discardQuestion = "Discard this animation?";
+    static constexpr std::string_view discardAction = "Discard";
 
     // A delegate over `platform` and the services of its Workbench, all of which must outlive it.
     // `shortVersion` is the program's version; missing or empty gives fallbackVersion. Shared, so that
@@ -58,14 +62,21 @@ public:
     bool reopen(bool hasVisibleWindows);
     // Whether closing the last window quits: always.
     bool shouldTerminateAfterLastWindowClosed() const noexcept { return true; }
-    // The quit rule: true when no job runs; otherwise brings the workspace forward, beeps and refuses.
+    // The quit rule: while a job runs, brings the workspace forward, beeps and refuses; otherwise as
+    // mayDiscard().
     bool shouldTerminate();
     // Quit and Ctrl+Q: terminates through the platform if the quit rule allows it.
     void requestTermination();
     // The last visible window was closed: quits by the same rule.
     void lastWindowClosed();
-    // The close rule of the workspace window: refused with a beep while a job runs.
+    // The close rule of the workspace window: refused with a beep while a job runs; otherwise as
+    // mayDiscard().
     bool workspaceShouldClose();
+    // Whether the workspace's document may go: yes when it has no frames, was saved or copied since its
+    // last change, or the user already chose Discard for this very state; otherwise the workspace comes
+    // forward and "Discard this animation?" is asked, and the answer counts. A question asked while
+    // one is open is refused.
+    bool mayDiscard();
 
     // ---- Operations, also menu actions ----
 
@@ -118,4 +129,6 @@ private:
     std::unique_ptr<AppWindow> welcome_;
     std::vector<std::filesystem::path> pending_;
     std::string version_;
+    std::optional<Uuid> discarded_;  // the revision the user chose to discard
+    bool asking_ = false;
 };

@@ -1,6 +1,6 @@
 // orvigif-screenshots OUTDIR: pictures of the program's windows for people, each in a known state, written
 // as PNG files into OUTDIR. It runs the real windows over the real services; scripts/screenshots runs it
-// under a virtual display. A sheet is drawn onto its window where a window manager would show it.
+// under a virtual display. A dialog is drawn onto its window where a window manager would show it.
 
 #include "editor/EditorServices.h"
 #include "editor/ToolView.h"
@@ -18,7 +18,7 @@
 #include "shell/windows/AboutWindow.h"
 #include "shell/windows/ActiveWindowPanels.h"
 #include "shell/windows/DesktopPlatform.h"
-#include "shell/windows/JobSheet.h"
+#include "shell/windows/QuestionDialog.h"
 #include "shell/windows/WelcomeWindow.h"
 #include "shell/windows/WorkspaceView.h"
 #include "shell/windows/WorkspaceWindow.h"
@@ -30,6 +30,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -84,13 +85,15 @@ std::vector<std::filesystem::path> paintFrames(const QDir& folder) {
     return files;
 }
 
-// `window` with `sheet` drawn over it, centred below the menu bar, as a window manager places a sheet.
-QPixmap withSheet(QWidget* window, QWidget* sheet, int top) {
+// `window` with `dialog` drawn over it, centred, as a window manager places a dialog over its window.
+QPixmap withDialog(QWidget* window, QWidget* dialog) {
     QPixmap picture = window->grab();
-    const QPixmap over = sheet->grab();
+    const QPixmap over = dialog->grab();
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRect place(QPoint((window->width() - sheet->width()) / 2, top), sheet->size());
+    const QRect place(
+        QPoint((window->width() - dialog->width()) / 2, (window->height() - dialog->height()) / 2),
+        dialog->size());
     for (int spread = 18; spread > 0; spread -= 3) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 14));
@@ -178,7 +181,18 @@ int main(int argc, char** argv) {
     ok &= until([&] { return workspace->tool().estimate().has_value(); });
     ok &= save(workspace->grab(), out, QStringLiteral("workspace-frames.png"));
 
-    const int sheetTop = workspace->centralWidget()->y();
+    // Closing the workspace now asks first: the frames were never saved.
+    bool asked = false;
+    QTimer::singleShot(200, &application, [&] {
+        if (auto* question = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            asked = true;
+            ok &= save(withDialog(workspace, question), out, QStringLiteral("workspace-discard.png"));
+            question->reject();
+        }
+    });
+    ok &= !workspace->close();
+    ok &= asked && workspace->isVisible();
+
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     workbench.perform(
@@ -190,14 +204,13 @@ int main(int argc, char** argv) {
         },
         [](int) {});
     ok &= until([&] { return workbench.progress().has_value(); });
-    JobSheet* sheet = workspace->view()->sheet();
-    ok &= save(withSheet(workspace, sheet, sheetTop), out, QStringLiteral("workspace-working.png"));
+    ok &= save(workspace->grab(), out, QStringLiteral("workspace-working.png"));
     release.set_value();
     ok &= until([&] { return !workbench.busy(); });
 
     workbench.confirm("GIF saved", "Animation.gif", "Show in Folder", [] {});
     until([] { return true; });
-    ok &= save(withSheet(workspace, sheet, sheetTop), out, QStringLiteral("workspace-finished.png"));
+    ok &= save(workspace->grab(), out, QStringLiteral("workspace-finished.png"));
     workbench.dismissSheet();
 
     if (!ok) {

@@ -43,6 +43,10 @@ public:
 
 protected:
     QVariant retrieveData(const QString& type, QMetaType preferred) const override {
+        // Qt would answer a request for text with the file's path, even though none is offered.
+        if (type.startsWith(QStringLiteral("text/plain"))) {
+            return QByteArray();
+        }
         return QMimeData::retrieveData(x11_ && type == x11UriListName() ? uriListType : type, preferred);
     }
 

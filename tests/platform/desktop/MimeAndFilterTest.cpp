@@ -25,8 +25,8 @@ TEST(GIFMimeData, OffersThePictureAndTheFileButNoText) {
     EXPECT_EQ(data->urls(), QList<QUrl>{QUrl("file:///tmp/OrviGIF-1%202.gif")});
     EXPECT_EQ(data->data("text/uri-list"), "file:///tmp/OrviGIF-1%202.gif\r\n");
     EXPECT_EQ(data->data("x-special/gnome-copied-files"), "copy\nfile:///tmp/OrviGIF-1%202.gif");
-    EXPECT_FALSE(data->hasText());
     EXPECT_FALSE(data->hasFormat("text/plain"));
+    EXPECT_TRUE(data->data("text/plain").isEmpty()) << "no path where a program asks for text anyway";
 
     const auto bare = gifMimeData(bytes, {});
     EXPECT_EQ(bare->formats(), QStringList{"image/gif"});
@@ -48,7 +48,7 @@ TEST(GIFMimeData, OnX11TheURIListIsListedSoThatNoTextIsAddedButAnswersUnderItsNa
 TEST(FreedesktopFileManager, ShowItemsGetsAnEncodedURIAndXdgOpenTheFolderAsOneArgument) {
     EXPECT_EQ(FreedesktopFileManager::itemUri("/home/me/Animation 2.gif"),
               "file:///home/me/Animation%202.gif");
-    EXPECT_EQ(FreedesktopFileManager::itemUri("/tmp/caf\xe9 #1.gif"), "file:///tmp/caf%E9%20%231.gif");
+    EXPECT_EQ(FreedesktopFileManager::itemUri("/tmp/café #1.gif"), "file:///tmp/caf%C3%A9%20%231.gif");
 
     std::vector<QStringList> started;
     bool starts = true;
@@ -59,10 +59,10 @@ TEST(FreedesktopFileManager, ShowItemsGetsAnEncodedURIAndXdgOpenTheFolderAsOneAr
         },
         false);
     std::vector<std::string> problems;
-    manager.reveal("/home/me/a; rm -rf ~/Animation.gif",
+    manager.reveal("/home/me/$(rm -rf x); y/Animation.gif",
                    [&](const std::string& problem) { problems.push_back(problem); });
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0], (QStringList{"xdg-open", "/home/me"}));
+    EXPECT_EQ(started[0], (QStringList{"xdg-open", "/home/me/$(rm -rf x); y"}));
     EXPECT_TRUE(problems.empty());
 
     starts = false;

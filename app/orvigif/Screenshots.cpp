@@ -4,6 +4,11 @@
 
 #include "editor/EditorServices.h"
 #include "editor/ToolView.h"
+#include "editor/views/EditorView.h"
+#include "editor/views/FilmstripList.h"
+#include "editor/views/FilmstripView.h"
+#include "editor/views/SettingsFramesCard.h"
+#include "editor/views/SettingsView.h"
 #include "platform/desktop/FreedesktopFileManager.h"
 #include "platform/desktop/QtClipboard.h"
 #include "platform/desktop/QtDispatcher.h"
@@ -27,7 +32,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLinearGradient>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTimer>
@@ -78,7 +87,11 @@ std::vector<std::filesystem::path> paintFrames(const QDir& folder) {
         painter.setBrush(hues[i].darker(250));
         painter.drawRect(0, 400, 960, 140);
         painter.end();
-        const QString file = folder.filePath(QStringLiteral("Frame %1.png").arg(i + 1));
+        // Two long names, to show how the filmstrip shortens them.
+        const QStringList names{QStringLiteral("Frame 1.png"), QStringLiteral("Frame 2.png"),
+                                QStringLiteral("memories-at-the-lake-weekend-with-friends.png"),
+                                QStringLiteral("IMG_20240817_183029_sunset_over_the_north_pier.png")};
+        const QString file = folder.filePath(names[i % names.size()]);
         image.save(file);
         files.emplace_back(QFile::encodeName(file).toStdString());
     }
@@ -179,7 +192,30 @@ int main(int argc, char** argv) {
     ok &= until([&] { return !workbench.busy() && !workspace->tool().frames().empty(); });
     // Let the thumbnails and the size estimate arrive.
     ok &= until([&] { return workspace->tool().estimate().has_value(); });
+    // Shift+Down twice in the filmstrip: the first three frames selected from the keyboard.
+    FilmstripList* list = workspace->view()->editor()->filmstrip()->list();
+    list->setFocus();
+    for (int i = 0; i < 2; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(list, &press);
+    }
+    until([] { return true; });
     ok &= save(workspace->grab(), out, QStringLiteral("workspace-frames.png"));
+
+    // The Align menu open under its button.
+    QPushButton* align = workspace->view()->editor()->inspector()->framesCard()->alignMenu();
+    QMenu* alignMenu = align->menu();
+    alignMenu->popup(align->mapToGlobal(QPoint(0, align->height())));
+    until([] { return true; });
+    {
+        QPixmap picture = workspace->grab();
+        QPainter painter(&picture);
+        painter.drawPixmap(workspace->mapFromGlobal(alignMenu->mapToGlobal(QPoint(0, 0))), alignMenu->grab());
+        painter.end();
+        ok &= save(picture, out, QStringLiteral("workspace-align-menu.png"));
+    }
+    alignMenu->hide();
+    until([] { return true; });
 
     // Closing the workspace now asks first: the frames were never saved.
     bool asked = false;
@@ -212,6 +248,16 @@ int main(int argc, char** argv) {
     until([] { return true; });
     ok &= save(workspace->grab(), out, QStringLiteral("workspace-finished.png"));
     workbench.dismissSheet();
+
+    // Copy GIF: its sheet, then the export card with the copy's name, shortened, over the drag chip.
+    workspace->tool().exportGIF(true);
+    ok &= until([&] { return !workbench.busy() && workbench.sheet().has_value(); });
+    ok &= save(workspace->grab(), out, QStringLiteral("workspace-copied.png"));
+    workbench.dismissSheet();
+    SettingsView* inspector = workspace->view()->editor()->inspector();
+    inspector->verticalScrollBar()->setValue(inspector->verticalScrollBar()->maximum());
+    until([] { return true; });
+    ok &= save(workspace->grab(), out, QStringLiteral("workspace-export.png"));
 
     if (!ok) {
         std::cerr << "orvigif-screenshots: a window did not reach its state in time\n";

@@ -133,6 +133,10 @@ bool AppDelegate::mayDiscard() {
     asking_ = true;
     const bool discard = platform_.ask(std::string(discardQuestion), std::string(discardAction));
     asking_ = false;
+    // The question waited for the user; what arrived meanwhile (a job, another change) was not asked about.
+    if (discard && (workbench_.busy() || tool->revision() != revision)) {
+        return false;
+    }
     if (discard) {
         // Closing the last window quits next, and would otherwise ask about the same state again.
         discarded_ = revision;

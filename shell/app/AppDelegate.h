@@ -74,8 +74,8 @@ public:
     bool workspaceShouldClose();
     // Whether the workspace's document may go: yes when it has no frames, was saved or copied since its
     // last change, or the user already chose Discard for this very state; otherwise the workspace comes
-    // forward and "Discard this animation?" is asked, and the answer counts. A question asked while
-    // one is open is refused.
+    // forward and "Discard this animation?" is asked, and the answer counts, unless a job started or the
+    // document changed while it was open. A question asked while one is open is refused.
     bool mayDiscard();
 
     // ---- Operations, also menu actions ----

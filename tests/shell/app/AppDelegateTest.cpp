@@ -263,6 +263,27 @@ TEST_F(AppDelegateTest, NothingIsAskedWithoutFramesOrAfterASave) {
     EXPECT_TRUE(platform.log.empty());
 }
 
+TEST_F(AppDelegateTest, DiscardCountsOnlyForTheStateThatWasAskedAbout) {
+    launch();
+    app->showMain();
+    platform.editor->importFiles({still("a.png")});
+    settle();
+    platform.answer = true;
+    struct Row {
+        const char* what;
+        std::function<void()> meanwhile;
+    };
+    const std::vector<Row> rows{
+        {"a change", [this] { platform.editor->setSpeed(3); }},
+        {"an import", [this] { app->openURLs({still("b.png")}); }},
+    };
+    for (const Row& row : rows) {
+        platform.onAsk = row.meanwhile;
+        EXPECT_FALSE(platform.workspaceShouldClose()) << row.what << " arrived while the question was open";
+        settle();
+    }
+}
+
 TEST_F(AppDelegateTest, AQuestionAskedWhileOneIsOpenIsRefused) {
     launch();
     app->showMain();

@@ -32,7 +32,7 @@ private:
 // A clipboard that keeps nothing: the command line never copies.
 class HeadlessClipboard final : public Clipboard {
 public:
-    // The temporary folder; nothing is ever written there.
+    // A folder in the temporary folder; nothing is ever written there.
     std::filesystem::path copyFolder() const override;
     void setGIF(std::span<const uint8_t> bytes, const std::filesystem::path& file) override;
 };

@@ -39,6 +39,8 @@ public:
     static constexpr std::string_view openTitle = "Open Images or Video…";
     static constexpr bool showsToolbarOpen = true;
     static constexpr SizeF windowSize{1175, 735};
+    // How the names of the clipboard's copies begin.
+    static constexpr std::string_view copyPrefix = "OrviGIF-";
 
     // Extensions the open panels offer: the images, then the videos.
     static const std::vector<std::string>& types();
@@ -91,6 +93,11 @@ public:
     const std::optional<int64_t>& limit() const noexcept { return limit_; }
     // What the last fit that fitted chose, with its estimate.
     const std::optional<FitUnder::Outcome>& lastFit() const noexcept { return lastFit_; }
+    // The revision the last finished save or copy encoded; nothing before the first.
+    const std::optional<Uuid>& savedRevision() const noexcept { return savedRevision_; }
+    // Whether closing would lose work: there are frames and the document has changed since it was last
+    // saved or copied.
+    bool unsaved() const noexcept { return hasFrames() && savedRevision_ != revision_; }
 
     // The selected frames in list order.
     std::vector<GIFFrame> chosen() const;
@@ -253,6 +260,9 @@ public:
     // over it is made once more at a width scaled to fit (which then becomes the document's); when that
     // is over too, nothing is written and the job fails with FitUnder::overLimitText.
     void exportGIF(bool copy);
+    // "Show in Folder": shows `file` in the file manager; when that cannot be done, a "Couldn’t show the
+    // folder" report says why.
+    void reveal(const std::filesystem::path& file);
 
     // ---- Size limit ----
 
@@ -312,6 +322,8 @@ private:
     std::optional<std::filesystem::path> output_;
     std::optional<int64_t> limit_;
     std::optional<FitUnder::Outcome> lastFit_;
+    std::optional<Uuid> savedRevision_;
+    std::optional<std::filesystem::path> lastCopy_;  // the file behind the clipboard's copy
 
     // Playback: the frames and delays copied at its start and where it stands.
     struct Playback {

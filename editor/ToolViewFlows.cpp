@@ -7,9 +7,12 @@
 #include "media/GIFMedia.h"
 #include "platform/Desktop.h"
 #include "shell/core/FileHelpers.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/core/Workbench.h"
 
 #include <exception>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -18,11 +21,12 @@ const std::string importTitle = "Preparing frames";
 const std::string importFailureTitle = "Some files couldn’t be opened";
 const std::string exportTitle = "Encoding GIF";
 const std::string suggestedSaveName = "Animation.gif";
-const std::string clipboardPrefix = "OrviGIF-";
+const std::string clipboardPrefix(ToolView::copyPrefix);
 const std::string copiedTitle = "GIF copied";
 const std::string copiedDetail = "You can now paste the animation into another app.";
 const std::string savedTitle = "GIF saved";
 const std::string revealTitle = "Show in Folder";
+const std::string revealFailedTitle = "Couldn’t show the folder";
 
 struct Imported {
     std::vector<GIFFrame> frames;
@@ -71,7 +75,10 @@ void ToolView::importFiles(const std::vector<std::filesystem::path>& files) {
             for (size_t i = 0; i < n; ++i) {
                 checkCancellation();
                 const std::string fileName = files[i].filename().string();
-                progress(static_cast<double>(i) / static_cast<double>(n), fileName);
+                // Before the first file is read there is nothing to measure: the bar shows busy.
+                progress(
+                    i == 0 ? std::nullopt : std::optional(static_cast<double>(i) / static_cast<double>(n)),
+                    fileName);
                 try {
                     std::vector<GIFFrame> frames = GIFMedia::load(media, files[i], fps, previews);
                     imported.frames.insert(imported.frames.end(), std::make_move_iterator(frames.begin()),
@@ -105,6 +112,14 @@ void ToolView::importFiles(const std::vector<std::filesystem::path>& files) {
     notify();
 }
 
+void ToolView::reveal(const std::filesystem::path& file) {
+    services_.fileManager.reveal(file, [this, alive = alive_](const std::string& problem) {
+        if (*alive) {
+            workbench_.report(revealFailedTitle, problem);
+        }
+    });
+}
+
 void ToolView::exportGIF(bool copy) {
     // The panel would otherwise ask for a place to save that the refused job never uses.
     if (workbench_.busy()) {
@@ -119,19 +134,25 @@ void ToolView::exportGIF(bool copy) {
             return;
         }
     }
+    std::filesystem::path copyFolder;
+    if (copy) {
+        copyFolder = services_.clipboard.copyFolder();
+    }
     workbench_.perform(
         exportTitle,
-        [media = services_.media, frames = frames_, options = options_, destination, limit = limit_,
+        [media = services_.media, frames = frames_, options = options_, destination, copyFolder, limit = limit_,
          locked = locked_, ratio = ratio_](const ProgressReporter& progress) {
             FitUnder::Limited made = FitUnder::encodeUnder(
                 limit, options, locked, ratio,
                 [&](const GIFOptions& o) { return GIFMedia::encode(media, frames, o, false, progress); });
             GIFMedia::Encoded& encoded = made.encoded;
-            const std::filesystem::path target = destination
-                                                     ? *destination
-                                                     : std::filesystem::temp_directory_path() /
-                                                           (clipboardPrefix + Uuid::make().text() + ".gif");
-            std::filesystem::path url = withFileAccess(target, [&] { return publish(encoded.data, target); });
+            std::filesystem::path url;
+            if (destination) {
+                url = withFileAccess(*destination, [&] { return publish(encoded.data, *destination); });
+            } else {
+                url = writePrivateFile(copyFolder / (clipboardPrefix + Uuid::make().text() + ".gif"),
+                                       encoded.data);
+            }
             std::optional<int64_t> width;
             int64_t height = 0;
             if (made.narrower) {
@@ -140,10 +161,12 @@ void ToolView::exportGIF(bool copy) {
             }
             return Exported{std::move(url), std::move(encoded.data), width, height};
         },
-        [this, alive = alive_, copy](Exported exported) {
+        [this, alive = alive_, copy, revision = revision_](Exported exported) {
             if (!*alive) {
                 return;
             }
+            // The file holds the document as it was when the export began.
+            const bool unchanged = revision == revision_;
             if (exported.width) {
                 // The document takes the size the file was made at, so that what it shows is what was
                 // written.
@@ -153,14 +176,24 @@ void ToolView::exportGIF(bool copy) {
                 }
             }
             output_ = exported.url;
+            savedRevision_ = unchanged ? std::optional<Uuid>(revision_) : std::optional<Uuid>(revision);
             notify();
             if (copy) {
                 services_.clipboard.setGIF(exported.bytes, exported.url);
+                // Only the newest copy is on the clipboard; the one it replaced is not needed any more.
+                if (lastCopy_ && *lastCopy_ != exported.url) {
+                    std::error_code ignored;
+                    std::filesystem::remove(*lastCopy_, ignored);
+                }
+                lastCopy_ = exported.url;
                 workbench_.report(copiedTitle, copiedDetail);
             } else {
-                FileManager& fileManager = services_.fileManager;
                 workbench_.confirm(savedTitle, exported.url.filename().string(), revealTitle,
-                                   [&fileManager, url = exported.url] { fileManager.reveal(url); });
+                                   [this, alive = alive_, url = exported.url] {
+                                       if (*alive) {
+                                           reveal(url);
+                                       }
+                                   });
             }
         });
     notify();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +29,10 @@ class Clipboard {
 public:
     virtual ~Clipboard() = default;
 
+    // Where the copies handed to setGIF are written: a folder of the user's own that no one else may
+    // enter (the writer makes it, mode 0700). Only names the folder; touches nothing.
+    virtual std::filesystem::path copyFolder() const = 0;
+
     // Replaces the clipboard's contents with the GIF bytes (image/gif), also offering `file` (which
     // holds the same bytes) for programs that paste files.
     virtual void setGIF(std::span<const uint8_t> bytes, const std::filesystem::path& file) = 0;
@@ -38,6 +43,8 @@ class FileManager {
 public:
     virtual ~FileManager() = default;
 
-    // Shows `file` selected in its folder, or opens the folder where that is not possible.
-    virtual void reveal(const std::filesystem::path& file) = 0;
+    // Shows `file` selected in its folder, or opens the folder where that is not possible. Returns at
+    // once; when neither can be done, `failed` later gets a line saying why (on the interface thread).
+    virtual void reveal(const std::filesystem::path& file,
+                        std::function<void(const std::string& problem)> failed) = 0;
 };

@@ -22,6 +22,13 @@ std::optional<std::filesystem::path> HeadlessPanels::chooseSave(const std::strin
     return chosen.lexically_normal();
 }
 
+std::filesystem::path HeadlessClipboard::copyFolder() const {
+    // A folder of its own: the writer narrows the mode of the folder it is given.
+    std::error_code ignored;
+    return std::filesystem::temp_directory_path(ignored) / "orvigif-copies";
+}
+
 void HeadlessClipboard::setGIF(std::span<const uint8_t> /*bytes*/, const std::filesystem::path& /*file*/) {}
 
-void HeadlessFileManager::reveal(const std::filesystem::path& /*file*/) {}
+void HeadlessFileManager::reveal(const std::filesystem::path& /*file*/,
+                                 std::function<void(const std::string& problem)> /*failed*/) {}

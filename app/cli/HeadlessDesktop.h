@@ -32,11 +32,14 @@ private:
 // A clipboard that keeps nothing: the command line never copies.
 class HeadlessClipboard final : public Clipboard {
 public:
+    // A folder in the temporary folder; nothing is ever written there.
+    std::filesystem::path copyFolder() const override;
     void setGIF(std::span<const uint8_t> bytes, const std::filesystem::path& file) override;
 };
 
 // A file manager that shows nothing: the command line prints the path instead.
 class HeadlessFileManager final : public FileManager {
 public:
-    void reveal(const std::filesystem::path& file) override;
+    void reveal(const std::filesystem::path& file,
+                std::function<void(const std::string& problem)> failed) override;
 };

@@ -1,12 +1,15 @@
 // orvigif-screenshots OUTDIR: pictures of the program's windows for people, each in a known state, written
 // as PNG files into OUTDIR. It runs the real windows over the real services; scripts/screenshots runs it
-// under a virtual display. A sheet is drawn onto its window where a window manager would show it.
+// under a virtual display. A dialog is drawn onto its window where a window manager would show it.
 
 #include "editor/EditorServices.h"
 #include "editor/ToolView.h"
 #include "editor/views/EditorView.h"
+#include "editor/views/FilmstripList.h"
+#include "editor/views/FilmstripView.h"
 #include "editor/views/SettingsCanvasCard.h"
 #include "editor/views/SettingsExportCard.h"
+#include "editor/views/SettingsFramesCard.h"
 #include "editor/views/SettingsView.h"
 #include "platform/desktop/FreedesktopFileManager.h"
 #include "platform/desktop/QtClipboard.h"
@@ -22,7 +25,7 @@
 #include "shell/windows/AboutWindow.h"
 #include "shell/windows/ActiveWindowPanels.h"
 #include "shell/windows/DesktopPlatform.h"
-#include "shell/windows/JobSheet.h"
+#include "shell/windows/QuestionDialog.h"
 #include "shell/windows/WelcomeWindow.h"
 #include "shell/windows/WorkspaceView.h"
 #include "shell/windows/WorkspaceWindow.h"
@@ -31,9 +34,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLinearGradient>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -81,20 +89,26 @@ std::vector<std::filesystem::path> paintFrames(const QDir& folder) {
         painter.setBrush(hues[i].darker(250));
         painter.drawRect(0, 400, 960, 140);
         painter.end();
-        const QString file = folder.filePath(QStringLiteral("Frame %1.png").arg(i + 1));
+        // Two long names, to show how the filmstrip shortens them.
+        const QStringList names{QStringLiteral("Frame 1.png"), QStringLiteral("Frame 2.png"),
+                                QStringLiteral("memories-at-the-lake-weekend-with-friends.png"),
+                                QStringLiteral("IMG_20240817_183029_sunset_over_the_north_pier.png")};
+        const QString file = folder.filePath(names[i % names.size()]);
         image.save(file);
         files.emplace_back(QFile::encodeName(file).toStdString());
     }
     return files;
 }
 
-// `window` with `sheet` drawn over it, centred below the menu bar, as a window manager places a sheet.
-QPixmap withSheet(QWidget* window, QWidget* sheet, int top) {
+// `window` with `dialog` drawn over it, centred, as a window manager places a dialog over its window.
+QPixmap withDialog(QWidget* window, QWidget* dialog) {
     QPixmap picture = window->grab();
-    const QPixmap over = sheet->grab();
+    const QPixmap over = dialog->grab();
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRect place(QPoint((window->width() - sheet->width()) / 2, top), sheet->size());
+    const QRect place(
+        QPoint((window->width() - dialog->width()) / 2, (window->height() - dialog->height()) / 2),
+        dialog->size());
     for (int spread = 18; spread > 0; spread -= 3) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 14));
@@ -180,7 +194,42 @@ int main(int argc, char** argv) {
     ok &= until([&] { return !workbench.busy() && !workspace->tool().frames().empty(); });
     // Let the thumbnails and the size estimate arrive.
     ok &= until([&] { return workspace->tool().estimate().has_value(); });
+    // Shift+Down twice in the filmstrip: the first three frames selected from the keyboard.
+    FilmstripList* list = workspace->view()->editor()->filmstrip()->list();
+    list->setFocus();
+    for (int i = 0; i < 2; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(list, &press);
+    }
+    until([] { return true; });
     ok &= save(workspace->grab(), out, QStringLiteral("workspace-frames.png"));
+
+    // The Align menu open under its button.
+    QPushButton* align = workspace->view()->editor()->inspector()->framesCard()->alignMenu();
+    QMenu* alignMenu = align->menu();
+    alignMenu->popup(align->mapToGlobal(QPoint(0, align->height())));
+    until([] { return true; });
+    {
+        QPixmap picture = workspace->grab();
+        QPainter painter(&picture);
+        painter.drawPixmap(workspace->mapFromGlobal(alignMenu->mapToGlobal(QPoint(0, 0))), alignMenu->grab());
+        painter.end();
+        ok &= save(picture, out, QStringLiteral("workspace-align-menu.png"));
+    }
+    alignMenu->hide();
+    until([] { return true; });
+
+    // Closing the workspace now asks first: the frames were never saved.
+    bool asked = false;
+    QTimer::singleShot(200, &application, [&] {
+        if (auto* question = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            asked = true;
+            ok &= save(withDialog(workspace, question), out, QStringLiteral("workspace-discard.png"));
+            question->reject();
+        }
+    });
+    ok &= !workspace->close();
+    ok &= asked && workspace->isVisible();
 
     // A size limit set: the export card shows it under the estimate.
     workspace->tool().fitUnder(10'000'000);
@@ -193,7 +242,6 @@ int main(int argc, char** argv) {
     ok &= save(inspector->exportCard()->grab(), out, QStringLiteral("inspector-limit.png"));
     inspector->ensureWidgetVisible(inspector->canvasCard());
 
-    const int sheetTop = workspace->centralWidget()->y();
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     workbench.perform(
@@ -205,15 +253,23 @@ int main(int argc, char** argv) {
         },
         [](int) {});
     ok &= until([&] { return workbench.progress().has_value(); });
-    JobSheet* sheet = workspace->view()->sheet();
-    ok &= save(withSheet(workspace, sheet, sheetTop), out, QStringLiteral("workspace-working.png"));
+    ok &= save(workspace->grab(), out, QStringLiteral("workspace-working.png"));
     release.set_value();
     ok &= until([&] { return !workbench.busy(); });
 
     workbench.confirm("GIF saved", "Animation.gif", "Show in Folder", [] {});
     until([] { return true; });
-    ok &= save(withSheet(workspace, sheet, sheetTop), out, QStringLiteral("workspace-finished.png"));
+    ok &= save(workspace->grab(), out, QStringLiteral("workspace-finished.png"));
     workbench.dismissSheet();
+
+    // Copy GIF: its sheet, then the export card with the copy's name, shortened, over the drag chip.
+    workspace->tool().exportGIF(true);
+    ok &= until([&] { return !workbench.busy() && workbench.sheet().has_value(); });
+    ok &= save(workspace->grab(), out, QStringLiteral("workspace-copied.png"));
+    workbench.dismissSheet();
+    inspector->verticalScrollBar()->setValue(inspector->verticalScrollBar()->maximum());
+    until([] { return true; });
+    ok &= save(workspace->grab(), out, QStringLiteral("workspace-export.png"));
 
     if (!ok) {
         std::cerr << "orvigif-screenshots: a window did not reach its state in time\n";

@@ -2,6 +2,7 @@
 // launch hands its files to the running one and ends.
 
 #include "editor/EditorServices.h"
+#include "editor/ToolView.h"
 #include "platform/desktop/FreedesktopFileManager.h"
 #include "platform/desktop/QtClipboard.h"
 #include "platform/desktop/QtDispatcher.h"
@@ -14,6 +15,7 @@
 #include "platform/video/FfmpegVideoDecoder.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/LaunchArguments.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/views/OrviStyle.h"
 #include "shell/windows/ActiveWindowPanels.h"
 #include "shell/windows/DesktopPlatform.h"
@@ -130,6 +132,8 @@ int main(int argc, char** argv) {
     ActiveWindowPanels panels(dialogs);
     QtClipboard clipboard;
     FreedesktopFileManager fileManager;
+    // What an earlier run copied is on nobody's clipboard any more.
+    removeLeftovers(clipboard.copyFolder(), ToolView::copyPrefix);
 
     DesktopPlatform platform(EditorServices{MediaServices{images, video, drawing}, dispatcher, timers,
                                             background, panels, clipboard, fileManager});

@@ -22,6 +22,29 @@ QFont durationFont() {
 
 }  // namespace
 
+QString FilmstripDelegate::elidedTitle(const QString& title, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(title) <= width) {
+        return title;
+    }
+    // An extension is a short run after the last dot that is not the name's first character.
+    constexpr qsizetype longestExtension = 6;
+    const qsizetype separator = title.indexOf(QStringLiteral(" · "));
+    const qsizetype nameStart = separator < 0 ? 0 : separator + 3;
+    const qsizetype dot = title.lastIndexOf(QLatin1Char('.'));
+    if (dot <= nameStart || title.size() - dot > longestExtension) {
+        return metrics.elidedText(title, Qt::ElideMiddle, width);
+    }
+    // The position and the extension stay; the stem between them gives way in its middle.
+    const QString prefix = title.left(nameStart);
+    const QString extension = title.mid(dot);
+    const int room = width - metrics.horizontalAdvance(prefix) - metrics.horizontalAdvance(extension);
+    if (room <= 2 * metrics.horizontalAdvance(QStringLiteral("…"))) {
+        return metrics.elidedText(title, Qt::ElideRight, width);
+    }
+    return prefix + metrics.elidedText(title.mid(nameStart, dot - nameStart), Qt::ElideMiddle, room) +
+           extension;
+}
+
 int FilmstripDelegate::rowHeight() {
     const int text = QFontMetrics(titleFont()).height() + lineGap + QFontMetrics(durationFont()).height();
     return 2 * inset + std::max(FilmstripModel::thumbnailHeight, text);
@@ -57,8 +80,8 @@ void FilmstripDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
     painter->setFont(title);
     painter->setPen(Qt::white);
-    const QString titleText = titleMetrics.elidedText(index.data(FilmstripModel::TitleRole).toString(),
-                                                      Qt::ElideMiddle, static_cast<int>(textWidth));
+    const QString titleText = elidedTitle(index.data(FilmstripModel::TitleRole).toString(), titleMetrics,
+                                          static_cast<int>(textWidth));
     painter->drawText(QRectF(textLeft, top, textWidth, titleMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter, titleText);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFontMetrics>
+#include <QString>
 #include <QStyledItemDelegate>
 
 // Paints a filmstrip row: the thumbnail box, the title and the duration on a rounded background that
@@ -17,6 +19,11 @@ public:
 
     // Height of the row's visible part, gap excluded.
     static int rowHeight();
+
+    // `title` ("3 · name.ext") as it fits into `width`: whole when it fits; otherwise the middle of the
+    // name's stem gives way, the position and the extension stay ("3 · memor…weekend.mp4"); cut at the
+    // end only where not even that fits.
+    static QString elidedTitle(const QString& title, const QFontMetrics& metrics, int width);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

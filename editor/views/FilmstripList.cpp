@@ -7,12 +7,16 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QDrag>
 #include <QItemSelection>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -53,6 +57,8 @@ FilmstripList::FilmstripList(ToolView& tool, FilmstripModel& model, QWidget* par
     connect(&model_, &QAbstractItemModel::dataChanged, this, [this] { mirrorSelection(); });
     connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] { mirrorSelection(); });
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] { mirrorSelection(); });
+    connect(&model_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { revealRows(first, last); });
     mirrorSelection();
 }
 
@@ -103,8 +109,72 @@ void FilmstripList::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     const Qt::KeyboardModifiers keys = event->modifiers();
-    tool_.select(model_.idAt(row), keys.testFlag(Qt::ShiftModifier), keys.testFlag(Qt::ControlModifier));
+    cursor_ = model_.idAt(row);
+    tool_.select(cursor_, keys.testFlag(Qt::ShiftModifier), keys.testFlag(Qt::ControlModifier));
     event->accept();
+}
+
+int FilmstripList::cursorRow() const {
+    const int count = model_.rowCount();
+    auto rowOf = [this, count](const Uuid& id) {
+        for (int row = 0; row < count; ++row) {
+            if (model_.idAt(row) == id) {
+                return row;
+            }
+        }
+        return -1;
+    };
+    if (int row = rowOf(cursor_); row >= 0) {
+        return row;
+    }
+    if (const std::optional<Uuid>& anchor = tool_.anchor()) {
+        if (int row = rowOf(*anchor); row >= 0) {
+            return row;
+        }
+    }
+    for (int row = 0; row < count; ++row) {
+        if (tool_.selection().contains(model_.idAt(row))) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+void FilmstripList::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers others = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const int count = model_.rowCount();
+    const int from = cursorRow();
+    int to = -1;
+    switch (event->key()) {
+        case Qt::Key_Up:
+            to = from < 0 ? count - 1 : std::max(0, from - 1);
+            break;
+        case Qt::Key_Down:
+            to = from < 0 ? 0 : std::min(count - 1, from + 1);
+            break;
+        case Qt::Key_Home:
+            to = 0;
+            break;
+        case Qt::Key_End:
+            to = count - 1;
+            break;
+        default:
+            QListView::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+    if (others != Qt::NoModifier || to < 0) {
+        return;
+    }
+    cursor_ = model_.idAt(to);
+    tool_.select(cursor_, event->modifiers().testFlag(Qt::ShiftModifier));
+    scrollTo(model_.index(to), QAbstractItemView::EnsureVisible);
+}
+
+void FilmstripList::revealRows(int first, int last) {
+    // As many of the new rows as fit, the first of them always.
+    scrollTo(model_.index(last), QAbstractItemView::EnsureVisible);
+    scrollTo(model_.index(first), QAbstractItemView::EnsureVisible);
 }
 
 void FilmstripList::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -71,6 +71,8 @@ QVariant FilmstripModel::data(const QModelIndex& index, int role) const {
             return title(row, frame.url.filename().string());
         case DurationRole:
             return duration(frame.duration);
+        case Qt::ToolTipRole:
+            return QString::fromStdString(frame.url.filename().string());
         case SelectedRole:
             return rows_[row].selected;
         case Qt::AccessibleTextRole:

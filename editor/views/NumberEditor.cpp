@@ -3,6 +3,7 @@
 #include "editor/views/SettingsStyle.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -90,6 +91,18 @@ void NumberEditor::apply() {
 }
 
 bool NumberEditor::eventFilter(QObject* watched, QEvent* event) {
+    // Escape takes back what was typed; with nothing typed it is left to whatever else wants it.
+    if (watched == field_ &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && edited_) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress) {
+                reset();
+            }
+            return true;
+        }
+    }
     // A context menu taking the focus for a moment is not leaving the field.
     if (watched == field_ && event->type() == QEvent::FocusOut &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {

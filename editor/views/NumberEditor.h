@@ -10,8 +10,9 @@ class QLabel;
 class QLineEdit;
 
 // A labelled numeric text field: shows a formatted value, takes typed numbers leniently ("1,5" reads as
-// 1.5) and shows "Mixed" as its placeholder when the selected frames disagree. Holds only the text being
-// typed; the value comes from the editor and typed numbers go back to it through `commit`.
+// 1.5) and shows "Mixed" as its placeholder when the selected frames disagree. Escape reverts the typing.
+// Holds only the text being typed; the value comes from the editor and typed numbers go back to it through
+// `commit`.
 class NumberEditor final : public QWidget {
 public:
     using Commit = std::function<void(double)>;

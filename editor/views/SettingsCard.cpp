@@ -75,6 +75,8 @@ QPushButton* SettingsCard::menuButton(const QString& label, const QStringList& e
         QAction* action = menu->addAction(entries[i]);
         connect(action, &QAction::triggered, this, [chosen, i] { chosen(i); });
     }
+    // The menu drops down as wide as its button, never narrower.
+    connect(menu, &QMenu::aboutToShow, button, [button, menu] { menu->setMinimumWidth(button->width()); });
     button->setMenu(menu);
     return button;
 }

@@ -2,6 +2,7 @@
 
 #include "editor/FitUnder.h"
 #include "editor/Presets.h"
+#include "editor/views/ElidedLabel.h"
 #include "editor/views/NumberEditor.h"
 #include "editor/views/SettingsDragChip.h"
 #include "editor/views/SettingsStyle.h"
@@ -116,12 +117,9 @@ SettingsExportCard::SettingsExportCard(ToolView& tool, QWidget* parent)
     auto* drag = new QVBoxLayout(dragGroup_);
     drag->setContentsMargins(0, 0, 0, 0);
     drag->setSpacing(rowSpacing);
-    fileName_ = new QLabel(dragGroup_);
+    // One line that never widens the column; a long name gives way in the middle.
+    fileName_ = new ElidedLabel(dragGroup_);
     fileName_->setFont(OrviStyle::font(OrviStyle::TextStyle::caption));
-    fileName_->setTextFormat(Qt::PlainText);
-    fileName_->setWordWrap(false);
-    // One line that never widens the column; a long name is cut at the edge.
-    fileName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     chip_ = new SettingsDragChip([this] { return this->tool().output(); }, dragGroup_);
     drag->addWidget(fileName_);
     drag->addWidget(chip_, 0, Qt::AlignLeft);

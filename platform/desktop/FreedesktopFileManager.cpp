@@ -4,46 +4,56 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QFile>
-#include <QString>
-#include <QStringList>
+#include <QProcess>
 #include <QUrl>
 
 #include <system_error>
+#include <utility>
 
-namespace {
+FreedesktopFileManager::FreedesktopFileManager(Launcher launch, bool askBus)
+    : launch_(launch ? std::move(launch) : Launcher([](const QString& program, const QStringList& arguments) {
+          return QProcess::startDetached(program, arguments);
+      })),
+      askBus_(askBus) {}
 
-void openFolder(const QUrl& folder) {
-    QDesktopServices::openUrl(folder);
+QString FreedesktopFileManager::itemUri(const std::filesystem::path& file) {
+    return QString::fromLatin1(QUrl::fromLocalFile(QFile::decodeName(file.c_str())).toEncoded());
 }
 
-}  // namespace
+void FreedesktopFileManager::openFolder(const std::filesystem::path& folder,
+                                        const std::function<void(const std::string& problem)>& failed) const {
+    // The path is one argument of its own; no shell ever sees it.
+    if (!launch_(QStringLiteral("xdg-open"), {QFile::decodeName(folder.c_str())}) && failed) {
+        failed("No file manager answered, and xdg-open could not be started. The file is in " +
+               folder.string() + ".");
+    }
+}
 
-void FreedesktopFileManager::reveal(const std::filesystem::path& given) {
-    std::error_code failed;
-    std::filesystem::path file = std::filesystem::absolute(given, failed);
-    if (failed) {
+void FreedesktopFileManager::reveal(const std::filesystem::path& given,
+                                    std::function<void(const std::string& problem)> failed) {
+    std::error_code error;
+    std::filesystem::path file = std::filesystem::absolute(given, error);
+    if (error) {
         file = given;
     }
-    const QUrl url = QUrl::fromLocalFile(QFile::decodeName(file.c_str()));
-    const QUrl folder = QUrl::fromLocalFile(QFile::decodeName(file.parent_path().c_str()));
+    const std::filesystem::path folder = file.parent_path();
 
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = askBus_ ? QDBusConnection::sessionBus() : QDBusConnection(QString());
     if (!bus.isConnected()) {
-        openFolder(folder);
+        openFolder(folder, failed);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{url.toString()} << QString();
+    call << QStringList{itemUri(file)} << QString();
     // Asynchronous, so that a file manager being started never blocks the interface.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
-                     [folder](QDBusPendingCallWatcher* finished) {
+                     [this, folder, failed = std::move(failed)](QDBusPendingCallWatcher* finished) {
                          if (finished->isError()) {
-                             openFolder(folder);
+                             openFolder(folder, failed);
                          }
                          finished->deleteLater();
                      });

@@ -91,7 +91,7 @@ bool AppDelegate::reopen(bool hasVisibleWindows) {
 
 bool AppDelegate::shouldTerminate() {
     if (!workbench_.busy()) {
-        return true;
+        return mayDiscard();
     }
     if (main_) {
         main_->bringToFront();
@@ -113,6 +113,8 @@ void AppDelegate::lastWindowClosed() {
 }
 
 void AppDelegate::terminateOnRequest() {
+    // The system is ending the program (a logout, a kill): closing asks nothing.
+    endRequested_ = true;
     if (!workbench_.busy()) {
         platform_.terminate();
         return;
@@ -135,7 +137,31 @@ bool AppDelegate::workspaceShouldClose() {
         platform_.beep();
         return false;
     }
-    return true;
+    return mayDiscard();
+}
+
+bool AppDelegate::mayDiscard() {
+    const ToolView* tool = main_ ? main_->editor() : nullptr;
+    if (!tool || !tool->unsaved() || discarded_ == tool->revision() || endRequested_) {
+        return true;
+    }
+    if (asking_) {
+        return false;
+    }
+    const Uuid revision = tool->revision();
+    main_->bringToFront();
+    asking_ = true;
+    const bool discard = platform_.ask(std::string(discardQuestion), std::string(discardAction));
+    asking_ = false;
+    // The question waited for the user; what arrived meanwhile (a job, another change) was not asked about.
+    if (discard && (workbench_.busy() || tool->revision() != revision)) {
+        return false;
+    }
+    if (discard) {
+        // Closing the last window quits next, and would otherwise ask about the same state again.
+        discarded_ = revision;
+    }
+    return discard;
 }
 
 void AppDelegate::setUpMenus() {

@@ -12,6 +12,7 @@
 #include "shell/app/AppWindow.h"
 #include "shell/app/MenuBar.h"
 #include "shell/app/WelcomeState.h"
+#include "shell/core/Uuid.h"
 #include "shell/core/Workbench.h"
 
 class Background;
@@ -28,6 +29,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
 public:
     // The version shown when the program carries none.
     static constexpr std::string_view fallbackVersion = "1.1";
+    // Asked before closing the workspace or quitting would drop work that was never saved or copied.
+    static constexpr std::string_view discardQuestion = "Discard this animation?";
+    static constexpr std::string_view discardAction = "Discard";
 
     // A delegate over `platform` and the services of its Workbench, all of which must outlive it.
     // `shortVersion` is the program's version; missing or empty gives fallbackVersion. Shared, so that
@@ -58,7 +62,8 @@ public:
     bool reopen(bool hasVisibleWindows);
     // Whether closing the last window quits: always.
     bool shouldTerminateAfterLastWindowClosed() const noexcept { return true; }
-    // The quit rule: true when no job runs; otherwise brings the workspace forward, beeps and refuses.
+    // The quit rule: while a job runs, brings the workspace forward, beeps and refuses; otherwise as
+    // mayDiscard().
     bool shouldTerminate();
     // Quit and Ctrl+Q: terminates through the platform if the quit rule allows it.
     void requestTermination();
@@ -68,8 +73,14 @@ public:
     // terminates through the platform once it has stopped, so that what it staged is removed and the
     // windows are taken down as on Quit. The quit rule does not apply.
     void terminateOnRequest();
-    // The close rule of the workspace window: refused with a beep while a job runs.
+    // The close rule of the workspace window: refused with a beep while a job runs; otherwise as
+    // mayDiscard().
     bool workspaceShouldClose();
+    // Whether the workspace's document may go: yes when it has no frames, was saved or copied since its
+    // last change, or the user already chose Discard for this very state; otherwise the workspace comes
+    // forward and "Discard this animation?" is asked, and the answer counts, unless a job started or the
+    // document changed while it was open. A question asked while one is open is refused.
+    bool mayDiscard();
 
     // ---- Operations, also menu actions ----
 
@@ -123,5 +134,8 @@ private:
     std::vector<std::filesystem::path> pending_;
     std::string version_;
     bool terminating_ = false;
+    bool endRequested_ = false;  // a termination signal arrived: nothing more is asked
     Subscription terminationWatch_;  // waits for the cancelled job before terminating
+    std::optional<Uuid> discarded_;  // the revision the user chose to discard
+    bool asking_ = false;
 };

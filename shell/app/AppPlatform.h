@@ -43,6 +43,10 @@ public:
     // The system alert sound.
     virtual void beep() = 0;
 
+    // Asks `question` over the workspace window, with the buttons Cancel (the default, also Escape) and
+    // `action`, and waits for the answer: true for `action`.
+    virtual bool ask(const std::string& question, const std::string& action) = 0;
+
     // Brings the application to the front, ahead of other programs.
     virtual void activate() = 0;
 

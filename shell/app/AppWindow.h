@@ -1,5 +1,7 @@
 #pragma once
 
+class ToolView;
+
 // One of the application's windows as the delegate sees it. Closing a window only hides it; the object
 // lives until the delegate goes.
 class AppWindow {
@@ -11,4 +13,7 @@ public:
 
     // Takes the window off the screen without closing it.
     virtual void orderOut() = 0;
+
+    // The editor the window holds (the workspace's); nullptr for the others.
+    virtual ToolView* editor() const noexcept { return nullptr; }
 };

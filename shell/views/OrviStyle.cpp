@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QStyleFactory>
 #include <QWindow>
 
@@ -271,9 +273,56 @@ void applyShadow(QWidget* widget, const QColor& shadow, double radius, QPointF o
     widget->setGraphicsEffect(effect);
 }
 
+void paintCheckBox(QPainter& painter, const QRectF& box, bool checked, bool enabled) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape = box.adjusted(0.5, 0.5, -0.5, -0.5);
+    const double round = std::min(4.0, shape.width() / 4);
+    if (checked) {
+        const QColor fill = enabled ? accent() : withOpacity(accent(), 0.4);
+        painter.setPen(QPen(fill, 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(shape, round, round);
+        QPen tick(ink(), std::max(1.5, shape.width() / 7), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(tick);
+        painter.setBrush(Qt::NoBrush);
+        const double w = shape.width();
+        const double h = shape.height();
+        const QPointF points[] = {{shape.left() + w * 0.24, shape.top() + h * 0.52},
+                                  {shape.left() + w * 0.43, shape.top() + h * 0.70},
+                                  {shape.left() + w * 0.77, shape.top() + h * 0.32}};
+        painter.drawPolyline(points, 3);
+    } else {
+        painter.setPen(QPen(enabled ? withOpacity(Qt::white, 0.45) : withOpacity(Qt::white, 0.2), 1));
+        painter.setBrush(panel());
+        painter.drawRoundedRect(shape, round, round);
+    }
+    painter.restore();
+}
+
+namespace {
+
+// Fusion, with checkboxes whose checked state reads at a glance: a filled accent box with a dark tick.
+class OrviProxyStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_IndicatorCheckBox) {
+            const bool checked = option->state & (State_On | State_NoChange);
+            paintCheckBox(*painter, QRectF(option->rect), checked, option->state & State_Enabled);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+}  // namespace
+
 void applyDarkScheme(QApplication& app) {
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
-        app.setStyle(fusion);
+        app.setStyle(new OrviProxyStyle(fusion));
     }
     QPalette dark;
     const QColor white(Qt::white);

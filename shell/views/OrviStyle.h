@@ -91,9 +91,13 @@ QLabel* title(double size, QWidget* parent = nullptr);
 // other graphics effect it has (a widget holds one effect at a time).
 void applyShadow(QWidget* widget, const QColor& color, double radius, QPointF offset = {});
 
+// A checkbox's box in `box`: checked, filled with accent and ticked in ink; unchecked, an outlined
+// panel box. Disabled boxes are fainter.
+void paintCheckBox(QPainter& painter, const QRectF& box, bool checked, bool enabled);
+
 // Switches the application to the Fusion style with a dark palette of these colours (highlight and
-// links in accent) and gives it the built-in icon when it has none. Call once at start, before any
-// window is shown.
+// links in accent), checkboxes drawn by paintCheckBox, and gives it the built-in icon when it has none.
+// Call once at start, before any window is shown.
 void applyDarkScheme(QApplication& app);
 
 }  // namespace OrviStyle

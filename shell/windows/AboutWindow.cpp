@@ -4,6 +4,7 @@
 #include "shell/windows/AboutView.h"
 #include "shell/windows/WindowSupport.h"
 
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 AboutWindow::AboutWindow(const QString& version, QWidget* parent)
@@ -17,4 +18,13 @@ AboutWindow::AboutWindow(const QString& version, QWidget* parent)
     layout->addWidget(view_);
     setFixedSize(AboutView::contentWidth, AboutView::contentHeight);
     WindowSupport::centreOnScreen(this);
+}
+
+void AboutWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

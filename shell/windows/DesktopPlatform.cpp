@@ -3,8 +3,10 @@
 #include "shell/app/AppDelegate.h"
 #include "shell/windows/AboutWindow.h"
 #include "shell/windows/MenuActions.h"
+#include "shell/windows/QuestionDialog.h"
 #include "shell/windows/WelcomeWindow.h"
 #include "shell/windows/WidgetWindow.h"
+#include "shell/windows/WindowSupport.h"
 #include "shell/windows/WorkspaceWindow.h"
 
 #include <QAbstractSpinBox>
@@ -81,6 +83,7 @@ std::unique_ptr<AppWindow> DesktopPlatform::makeWelcome(WelcomeState& state, con
         menus_->attach(window.get());
     }
     welcome_ = window.get();
+    WindowSupport::preferDarkTitleBar(window.get());
     return std::make_unique<WidgetWindow>(std::move(window));
 }
 
@@ -89,7 +92,9 @@ std::unique_ptr<AppWindow> DesktopPlatform::makeWorkspace(Workbench& workbench, 
     auto window = std::make_unique<WorkspaceWindow>(workbench, services_, std::move(about),
                                                     std::move(shouldClose), menus_, settingsFile_);
     workspace_ = window.get();
-    return std::make_unique<WidgetWindow>(std::move(window));
+    WindowSupport::preferDarkTitleBar(window.get());
+    ToolView* editor = &window->tool();
+    return std::make_unique<WidgetWindow>(std::move(window), editor);
 }
 
 std::unique_ptr<AppWindow> DesktopPlatform::makeAbout(const std::string& version) {
@@ -98,6 +103,7 @@ std::unique_ptr<AppWindow> DesktopPlatform::makeAbout(const std::string& version
         menus_->attach(window.get());
     }
     about_ = window.get();
+    WindowSupport::preferDarkTitleBar(window.get());
     return std::make_unique<WidgetWindow>(std::move(window));
 }
 
@@ -126,6 +132,16 @@ void DesktopPlatform::activate() {
         front->raise();
         front->activateWindow();
     }
+}
+
+bool DesktopPlatform::ask(const std::string& question, const std::string& action) {
+    if (ask_) {
+        return ask_(question, action);
+    }
+    QWidget* window = workspace_ ? static_cast<QWidget*>(workspace_.data()) : QApplication::activeWindow();
+    QuestionDialog dialog(fromUtf8(question), fromUtf8(action), window);
+    WindowSupport::preferDarkTitleBar(&dialog);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void DesktopPlatform::terminate() {

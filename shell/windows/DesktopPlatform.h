@@ -39,6 +39,8 @@ public:
     void installMenuBar(const MenuBar& bar) override;
     // QApplication::beep, unless replaced.
     void beep() override;
+    // A QuestionDialog modal to the workspace window (else the active one), unless replaced.
+    bool ask(const std::string& question, const std::string& action) override;
     // Raises and activates the front window of the application.
     void activate() override;
     // Quits the event loop once the current event has been handled, unless replaced.
@@ -54,6 +56,8 @@ public:
     // Replaces the alert sound and the end of the event loop (tests).
     void setBeep(std::function<void()> beep) { beep_ = std::move(beep); }
     void setTerminate(std::function<void()> terminate) { terminate_ = std::move(terminate); }
+    using Asker = std::function<bool(const std::string& question, const std::string& action)>;
+    void setAsk(Asker ask) { ask_ = std::move(ask); }
 
     // The windows made so far; nullptr for one not made yet.
     WelcomeWindow* welcome() const;
@@ -74,4 +78,5 @@ private:
     QPointer<AboutWindow> about_;
     std::function<void()> beep_;
     std::function<void()> terminate_;
+    Asker ask_;
 };

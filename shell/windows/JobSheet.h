@@ -5,32 +5,40 @@
 #include "shell/core/Observers.h"
 #include "shell/core/Uuid.h"
 
-#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
 
 class OrviButton;
 class QLabel;
 class QProgressBar;
+class QShortcut;
 class Workbench;
 
-// The workspace's job sheet: a window-modal dialog that shows the Workbench's sheet while it is set and
-// its window is on screen. Working: the title, a progress bar (indeterminate without a fraction), the
-// message ("Preparing…" while empty) and Cancel, bound to Escape, which only asks the job to stop; the
-// user cannot otherwise dismiss it. Finished: the title, the detail, "Done" (or "Cancel" beside an
-// action) bound to Escape, and the action's primary button bound to Return.
-class JobSheet final : public QDialog {
+// The workspace's job sheet, drawn inside its window: while the Workbench's sheet is set, it covers the
+// content, dims it, takes its input (the content beneath is disabled) and shows a centred card.
+// Working: the title, a progress bar (busy without a fraction), the message ("Preparing…" while empty)
+// and Cancel, bound to Escape, which only asks the job to stop; nothing else ends it. Finished: the
+// title, the detail, "Done" (or "Cancel" beside an action) bound to Escape, and the action's primary
+// button bound to Return. Escape and Return reach the sheet wherever the window's focus is.
+class JobSheet final : public QWidget {
 public:
     static constexpr int sheetWidth = 450;
     static constexpr int padding = 24;
     static constexpr int rowSpacing = 16;
+    // How much of the content shows through the dimming, out of 255.
+    static constexpr int dimAlpha = 150;
 
-    // Follows `workbench`, which must outlive the sheet. `parent` is the workspace content.
+    // Follows `workbench`, which must outlive the sheet. `parent` is the workspace content, which the
+    // sheet covers.
     JobSheet(Workbench& workbench, QWidget* parent);
     ~JobSheet() override;
 
-    // Shows, updates or hides the dialog after the Workbench's sheet and whether the workspace window is
-    // on screen.
+    // Shows, updates or hides the sheet after the Workbench's sheet.
     void sync();
 
+    // The centred card that holds the rows.
+    QWidget* card() const noexcept { return card_; }
     QLabel* titleLabel() const noexcept { return title_; }
     QProgressBar* progressBar() const noexcept { return progress_; }
     QLabel* messageLabel() const noexcept { return message_; }
@@ -48,16 +56,23 @@ public:
     static QString waitingText();
 
 protected:
-    // Escape: Cancel while working (the job ends the sheet), otherwise closes the sheet.
-    void reject() override;
-    // The window manager's close button: ignored while working, otherwise closes the sheet.
-    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
-    void fitHeight();
+    // Escape: Cancel while working (the job ends the sheet), otherwise closes the sheet.
+    void escape();
+    // Return: the action, when the finished sheet has one.
+    void confirm();
+    void cover();
+    void uncover();
+    void fitCard();
 
     Workbench& workbench_;
+    QWidget* card_;
     QLabel* title_;
     QWidget* working_;
     QProgressBar* progress_;
@@ -68,5 +83,7 @@ private:
     OrviButton* close_;
     OrviButton* action_;
     std::optional<Uuid> shown_;
+    QList<QPointer<QWidget>> blocked_;  // the content this sheet disabled
+    QPointer<QWidget> focusBefore_;
     Subscription subscription_;
 };

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -117,30 +118,31 @@ WelcomeView::WelcomeView(WelcomeState& state, const QString& version, WelcomeAct
     upper->addLayout(column, 1);
     outer->addLayout(upper, 1);
 
-    // The rule, then the footer with the maker's link.
-    auto* rule = new QWidget(this);
-    rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    QPalette rulePalette = rule->palette();
-    rulePalette.setColor(QPalette::Window, OrviStyle::border());
-    rule->setPalette(rulePalette);
-    outer->addWidget(rule);
+    // The rule, then the footer with the maker's link; without a website neither is there.
+    const QUrl website = OrviWebsiteLink::website();
+    if (!website.isEmpty()) {
+        auto* rule = new QWidget(this);
+        rule->setFixedHeight(1);
+        rule->setAutoFillBackground(true);
+        QPalette rulePalette = rule->palette();
+        rulePalette.setColor(QPalette::Window, OrviStyle::border());
+        rule->setPalette(rulePalette);
+        outer->addWidget(rule);
 
-    auto* footer = new QWidget(this);
-    footer->setObjectName(QStringLiteral("welcomeFooter"));
-    footer->setFixedHeight(footerHeight);
-    footer->setAutoFillBackground(true);
-    QPalette footerPalette = footer->palette();
-    footerPalette.setColor(QPalette::Window, QColor(0, 0, 0, 56));  // black at opacity 0.22
-    footer->setPalette(footerPalette);
-    auto* footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(27, 0, 27, 0);
-    if (!OrviWebsiteLink::website().isEmpty()) {
-        link_ = new OrviWebsiteLink(QStringLiteral("Free and one-off purchase software at "), {},
-                                    OrviWebsiteLink::website(), footer);
+        auto* footer = new QWidget(this);
+        footer->setObjectName(QStringLiteral("welcomeFooter"));
+        footer->setFixedHeight(footerHeight);
+        footer->setAutoFillBackground(true);
+        QPalette footerPalette = footer->palette();
+        footerPalette.setColor(QPalette::Window, QColor(0, 0, 0, 56));  // black at opacity 0.22
+        footer->setPalette(footerPalette);
+        auto* footerRow = new QHBoxLayout(footer);
+        footerRow->setContentsMargins(27, 0, 27, 0);
+        link_ = new OrviWebsiteLink(QStringLiteral("Free and one-off purchase software at "), {}, website,
+                                    footer);
         footerRow->addWidget(link_, 1, Qt::AlignCenter);
+        outer->addWidget(footer);
     }
-    outer->addWidget(footer);
 
     connect(open_, &QAbstractButton::clicked, this, [this] {
         if (actions_.open) {

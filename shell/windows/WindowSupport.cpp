@@ -8,6 +8,15 @@
 #include <QWidget>
 #include <QWindow>
 
+#if ORVI_HAVE_XCB
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#endif
+
 namespace {
 
 class BackgroundMover final : public QObject {
@@ -46,6 +55,36 @@ void centreOnScreen(QWidget* window) {
 
 void moveByBackground(QWidget* area) {
     area->installEventFilter(new BackgroundMover(area));
+}
+
+void preferDarkTitleBar([[maybe_unused]] QWidget* window) {
+#if ORVI_HAVE_XCB
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        return;
+    }
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) {
+        return;
+    }
+    auto atom = [connection](const char* name) -> xcb_atom_t {
+        const xcb_intern_atom_cookie_t cookie =
+            xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        const xcb_atom_t result = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(reply);
+        return result;
+    };
+    const xcb_atom_t variant = atom("_GTK_THEME_VARIANT");
+    const xcb_atom_t utf8 = atom("UTF8_STRING");
+    if (variant == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE) {
+        return;
+    }
+    static constexpr char dark[] = "dark";
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
+                        variant, utf8, 8, sizeof dark - 1, dark);
+    xcb_flush(connection);
+#endif
 }
 
 }  // namespace WindowSupport

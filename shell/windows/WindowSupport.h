@@ -12,4 +12,9 @@ void centreOnScreen(QWidget* window);
 // the window manager's move.
 void moveByBackground(QWidget* area);
 
+// Asks the window manager for a dark title bar on `window` (a top-level): on X11 the window property
+// _GTK_THEME_VARIANT=dark, which GNOME's and other GTK-minded window managers honour; elsewhere, or when
+// built without xcb, nothing. Makes the native window when it sets the property.
+void preferDarkTitleBar(QWidget* window);
+
 }  // namespace WindowSupport

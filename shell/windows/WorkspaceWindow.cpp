@@ -1,7 +1,6 @@
 #include "shell/windows/WorkspaceWindow.h"
 
 #include "editor/ToolView.h"
-#include "shell/windows/JobSheet.h"
 #include "shell/windows/MenuActions.h"
 #include "shell/windows/WindowSupport.h"
 #include "shell/windows/WorkspaceView.h"
@@ -47,9 +46,6 @@ WorkspaceWindow::WorkspaceWindow(Workbench& workbench, EditorServices services, 
         menus->attach(this);
     }
     view_ = new WorkspaceView(workbench, *tool_, std::move(about), this);
-    if (menus) {
-        menus->attach(view_->sheet());
-    }
     setCentralWidget(view_);
 
     const int width = static_cast<int>(ToolView::windowSize.width);
@@ -115,17 +111,11 @@ void WorkspaceWindow::closeEvent(QCloseEvent* event) {
 void WorkspaceWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     shown_ = true;
-    if (view_) {
-        view_->sheet()->sync();
-    }
 }
 
 void WorkspaceWindow::hideEvent(QHideEvent* event) {
     QMainWindow::hideEvent(event);
     if (!event->spontaneous()) {
         saveFrame();
-    }
-    if (view_) {
-        view_->sheet()->sync();
     }
 }

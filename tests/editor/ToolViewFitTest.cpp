@@ -212,6 +212,7 @@ TEST_F(ToolViewLimitedExport, AnExportOverTheLimitIsWrittenNarrowerAndTheCanvasF
               canvasDimension(static_cast<double>(editor.options().width) / (16.0 / 9)));
     EXPECT_EQ(editor.output(), folder / "limited.gif");
     EXPECT_EQ(workbench.sheet()->title, "GIF saved");
+    EXPECT_FALSE(editor.unsaved()) << "the narrower canvas is what the file holds";
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST_F(ToolViewImport, FailedFilesAreReportedAndTheOthersAdded) {
     EXPECT_EQ(workbench.sheet()->title, "Some files couldn’t be opened");
     EXPECT_EQ(workbench.sheet()->detail, "long.mp4: Video clips must be 30 seconds or shorter.");
     const std::vector<std::pair<std::optional<double>, std::string>> expected{
-        {0.0, "first.png"}, {1.0 / 3, "long.mp4"}, {2.0 / 3, "third.mov"}};
+        {std::nullopt, "first.png"}, {1.0 / 3, "long.mp4"}, {2.0 / 3, "third.mov"}};
     EXPECT_EQ(progress, expected);
 }
 
@@ -181,15 +181,18 @@ TEST_F(ToolViewExport, SavingNeverReplacesAFileAndOffersToShowIt) {
     EXPECT_EQ(fileManager.revealed, std::vector<std::filesystem::path>{written});
 }
 
-TEST_F(ToolViewExport, CopyingPutsTheGIFOnTheClipboardFromATemporaryFile) {
-    TemporaryFolderOverride temporary(folder.path());
+TEST_F(ToolViewExport, CopyingPutsTheGIFOnTheClipboardFromAPrivateFile) {
+    clipboard.folder = folder / "copies";
     editor.exportGIF(true);
     EXPECT_EQ(panels.saveShown, 0);
     settle();
 
     ASSERT_TRUE(editor.output());
     const std::filesystem::path file = *editor.output();
-    EXPECT_EQ(file.parent_path(), folder.path());
+    EXPECT_EQ(file.parent_path(), clipboard.folder);
+    EXPECT_EQ(std::filesystem::status(clipboard.folder).permissions(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(std::filesystem::status(file).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(file.filename().string().rfind("OrviGIF-", 0), 0u);
     EXPECT_EQ(file.extension(), ".gif");
     EXPECT_EQ(file.filename().string().size(), std::string("OrviGIF-").size() + 36 + 4);
@@ -203,7 +206,115 @@ TEST_F(ToolViewExport, CopyingPutsTheGIFOnTheClipboardFromATemporaryFile) {
 
     editor.setDither(true);
     EXPECT_EQ(editor.output(), std::nullopt);
-    EXPECT_TRUE(std::filesystem::exists(file));  // the clipboard may still refer to it
+    EXPECT_TRUE(std::filesystem::exists(file));  // the clipboard still refers to it
+
+    editor.exportGIF(true);
+    settle();
+    ASSERT_EQ(clipboard.sets, 2);
+    EXPECT_NE(clipboard.file, file);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "the copy it replaced is removed";
+    EXPECT_TRUE(std::filesystem::exists(clipboard.file));
+}
+
+TEST_F(ToolViewExport, ACopyThatCannotBeWrittenEndsInAReportAndLeavesTheClipboard) {
+    folder.write("copies", "a file where the folder would go");
+    clipboard.folder = folder / "copies";
+    editor.exportGIF(true);
+    settle();
+    EXPECT_EQ(clipboard.sets, 0);
+    EXPECT_EQ(editor.output(), std::nullopt);
+    ASSERT_TRUE(workbench.sheet());
+    EXPECT_EQ(workbench.sheet()->title, "Couldn’t finish");
+    EXPECT_TRUE(editor.unsaved());
+}
+
+TEST_F(ToolViewExport, ShowInFolderThatFailsSaysWhy) {
+    panels.save = folder / "Animation.gif";
+    editor.exportGIF(false);
+    settle();
+    workbench.runSheetAction();
+    dispatcher.runAll();
+    ASSERT_TRUE(fileManager.failed);
+    fileManager.failed("No file manager answered.");
+    ASSERT_TRUE(workbench.sheet());
+    EXPECT_EQ(workbench.sheet()->title, "Couldn’t show the folder");
+    EXPECT_EQ(workbench.sheet()->detail, "No file manager answered.");
+}
+
+// What counts as work that closing would lose: frames changed since the last save or copy.
+TEST_F(ToolViewExport, UnsavedFollowsTheLastSaveOrCopyOfTheDocument) {
+    clipboard.folder = folder / "copies";
+    const std::filesystem::path target = folder / "Animation.gif";
+    struct Row {
+        const char* what;
+        std::function<void()> step;
+        bool unsaved;
+    };
+    const std::vector<Row> rows{
+        {"imported frames", [] {}, true},
+        {"saved",
+         [&] {
+             panels.save = target;
+             editor.exportGIF(false);
+             settle();
+         },
+         false},
+        {"an option changed", [&] { editor.setDither(true); }, true},
+        {"copied",
+         [&] {
+             editor.exportGIF(true);
+             settle();
+         },
+         false},
+        {"selection and playback are no change",
+         [&] {
+             editor.select(ids["B"]);
+             editor.playback();
+             editor.stop();
+         },
+         false},
+        {"a save cancelled in its panel",
+         [&] {
+             editor.setSpeed(2);
+             panels.save.reset();
+             editor.exportGIF(false);
+         },
+         true},
+        {"a cancelled export",
+         [&] {
+             editor.exportGIF(true);
+             workbench.cancelJob();
+             settle();
+         },
+         true},
+        {"edited while the export ran",
+         [&] {
+             editor.exportGIF(true);
+             editor.setLoop(GIFLoop::none);
+             settle();
+         },
+         true},
+        {"saved again",
+         [&] {
+             panels.save = target;
+             editor.exportGIF(false);
+             settle();
+         },
+         false},
+        {"every frame removed",
+         [&] {
+             editor.select(ids["A"]);
+             editor.select(ids["B"], true);
+             editor.remove();
+         },
+         false},
+    };
+    for (const Row& row : rows) {
+        row.step();
+        workbench.dismissSheet();
+        EXPECT_EQ(editor.unsaved(), row.unsaved) << row.what;
+    }
+    EXPECT_FALSE(ToolView(workbench, services).unsaved()) << "a new document";
 }
 
 TEST_F(ToolViewExport, EncodesTheDocumentAsItWasWhenStarted) {

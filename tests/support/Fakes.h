@@ -155,6 +155,10 @@ public:
     std::vector<uint8_t> bytes;
     std::filesystem::path file;
     int sets = 0;
+    std::filesystem::path folder;  // empty: a folder in the temporary folder
+    std::filesystem::path copyFolder() const override {
+        return folder.empty() ? std::filesystem::temp_directory_path() / "orvigif-copies" : folder;
+    }
     void setGIF(std::span<const uint8_t> data, const std::filesystem::path& path) override {
         bytes.assign(data.begin(), data.end());
         file = path;
@@ -165,7 +169,12 @@ public:
 class FakeFileManager final : public FileManager {
 public:
     std::vector<std::filesystem::path> revealed;
-    void reveal(const std::filesystem::path& file) override { revealed.push_back(file); }
+    std::function<void(const std::string&)> failed;  // the last caller's
+    void reveal(const std::filesystem::path& file,
+                std::function<void(const std::string& problem)> whenFailed) override {
+        revealed.push_back(file);
+        failed = std::move(whenFailed);
+    }
 };
 
 // Every fake service that touches time, threads and the desktop, for fixtures that build an editor or

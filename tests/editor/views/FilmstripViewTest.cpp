@@ -1,4 +1,6 @@
 #include <QDrag>
+#include <QFont>
+#include <QFontMetrics>
 #include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -8,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "editor/views/FilmstripDelegate.h"
 #include "editor/views/FilmstripList.h"
 #include "editor/views/FilmstripModel.h"
 #include "editor/views/FilmstripView.h"
@@ -227,6 +232,89 @@ TEST_F(Filmstrip, ScrollsALongClipWithoutMakingEveryRow) {
     // Only rows that came into view had their thumbnails made.
     EXPECT_GT(view.model()->thumbnailsMade(), 0u);
     EXPECT_LT(view.model()->thumbnailsMade(), 100u);
+}
+
+TEST(FilmstripTexts, LongNamesKeepTheirExtensionAndGiveWayInTheMiddle) {
+    const QFontMetrics metrics(QFont(QStringLiteral("DejaVu Sans"), 10));
+    const QString title = QStringLiteral("12 · memories-at-the-lake-weekend.mp4");
+    const int whole = metrics.horizontalAdvance(title);
+    struct Row {
+        QString title;
+        int width;
+    };
+    const std::vector<Row> rows{
+        {title, whole * 3 / 4},
+        {title, whole * 11 / 20},
+        {QStringLiteral("3 · holiday.final.version.heic"), metrics.horizontalAdvance("3 · holiday.fi.heic")},
+    };
+    for (const Row& row : rows) {
+        const QString shown = FilmstripDelegate::elidedTitle(row.title, metrics, row.width);
+        const QString extension = row.title.mid(row.title.lastIndexOf('.'));
+        EXPECT_TRUE(shown.endsWith(extension)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(shown), row.width) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(row.title.left(row.title.indexOf(' ')))) << "the number stays";
+    }
+    EXPECT_EQ(FilmstripDelegate::elidedTitle(title, metrics, 10000), title) << "a name that fits is whole";
+    const QString bare = QStringLiteral("1 · a-very-long-name-without-any-extension-at-all");
+    EXPECT_LE(metrics.horizontalAdvance(FilmstripDelegate::elidedTitle(bare, metrics, 80)), 80);
+}
+
+TEST_F(Filmstrip, TheFullNameIsTheRowsTooltip) {
+    import({still("memories-at-the-lake-weekend.png")});
+    EXPECT_EQ(view.model()->index(0).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("memories-at-the-lake-weekend.png"));
+}
+
+TEST_F(Filmstrip, ArrowKeysMoveTheSelectionAndShiftExtendsIt) {
+    frames({"A", "B", "C", "D", "E"});
+    view.list()->setFocus();
+    struct Row {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* selected;
+    };
+    const std::vector<Row> rows{
+        {Qt::Key_Down, {}, "B"},  // from the first frame, selected by the import
+        {Qt::Key_Down, {}, "C"},
+        {Qt::Key_Down, Qt::ShiftModifier, "C D"},
+        {Qt::Key_Down, Qt::ShiftModifier, "C D E"},
+        {Qt::Key_Down, Qt::ShiftModifier, "C D E"},  // the end holds
+        {Qt::Key_Up, Qt::ShiftModifier, "C D"},
+        {Qt::Key_Up, {}, "C"},
+        {Qt::Key_Home, {}, "A"},
+        {Qt::Key_Up, {}, "A"},
+        {Qt::Key_End, Qt::ShiftModifier, "A B C D E"},
+    };
+    for (const Row& row : rows) {
+        QTest::keyClick(view.list(), row.key, row.modifiers);
+        EXPECT_EQ(selected(), row.selected) << "after key " << row.key;
+    }
+    click(1);
+    QTest::keyClick(view.list(), Qt::Key_Down);
+    EXPECT_EQ(selected(), "C") << "keys go on from the row clicked";
+}
+
+TEST_F(Filmstrip, KeysAndNewFramesScrollIntoView) {
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < 40; ++i) {
+        files.push_back(still("f" + std::to_string(i) + ".png"));
+    }
+    import(files);
+    QCoreApplication::processEvents();
+    auto visible = [this](int row) {
+        return view.list()->viewport()->rect().contains(view.list()->visualRect(view.model()->index(row)));
+    };
+    EXPECT_TRUE(visible(0));
+    view.list()->setFocus();
+    QTest::keyClick(view.list(), Qt::Key_End);
+    EXPECT_TRUE(visible(39));
+    QTest::keyClick(view.list(), Qt::Key_Home);
+    EXPECT_TRUE(visible(0));
+
+    import({still("late.png")});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(visible(40)) << "the imported frame was scrolled to";
 }
 
 }  // namespace

@@ -203,4 +203,14 @@ TEST_F(NumberEditorApply, ResetDropsTypedText) {
     EXPECT_TRUE(commits.empty());
 }
 
+TEST_F(NumberEditorApply, EscapeRevertsTheTypingAndCommitsNothing) {
+    type("40", false);
+    ASSERT_EQ(text(), "40");
+    QTest::keyClick(editor->field(), Qt::Key_Escape);
+    EXPECT_EQ(text(), "2");
+    leave();
+    EXPECT_TRUE(commits.empty()) << "leaving after Escape has nothing to apply";
+    EXPECT_EQ(text(), "2");
+}
+
 }  // namespace

@@ -90,6 +90,14 @@ TEST_F(SettingsFrames, AlignAndApplyToAll) {
     EXPECT_EQ(values(&GIFFrame::scale), (std::vector<double>{50, 50, 50}));
 }
 
+TEST_F(SettingsFrames, TheAlignMenuIsAsWideAsItsButton) {
+    QPushButton* button = selectedFrames().alignMenu();
+    ASSERT_GT(button->width(), 100);
+    QMenu* menu = button->menu();
+    emit menu->aboutToShow();
+    EXPECT_GE(menu->sizeHint().width(), button->width());
+}
+
 using SettingsTiming = SettingsTest;
 
 TEST_F(SettingsTiming, TheFpsPickerSetsTheImportRateWithoutChangingTheDocument) {

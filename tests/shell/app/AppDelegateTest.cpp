@@ -3,12 +3,16 @@
 #include "encoder/Cancellation.h"
 #include "tests/media/MediaFakes.h"
 #include "tests/shell/app/FakePlatform.h"
+#include "tests/shell/core/ScratchFolder.h"
 #include "tests/support/Fakes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,10 +182,125 @@ TEST_F(AppDelegateTest, ClosingTheWorkspaceAndQuittingAreRefusedWithABeepWhileAJ
     settle();
     ASSERT_FALSE(app->workbench().busy());
     platform.log.clear();
+    platform.answer = true;
     EXPECT_TRUE(platform.workspaceShouldClose());
     EXPECT_TRUE(app->shouldTerminate());
     app->requestTermination();
-    EXPECT_THAT(platform.log, ElementsAre("terminate"));
+    EXPECT_THAT(platform.log,
+                ElementsAre("workspace.front", "ask: Discard this animation? / Discard", "terminate"))
+        << "the imported frames were never saved";
+}
+
+TEST_F(AppDelegateTest, ClosingOrQuittingAsksBeforeDroppingUnsavedFramesAndCancelKeepsThem) {
+    launch();
+    app->showMain();
+    platform.editor->importFiles({still("a.png")});
+    settle();
+    ASSERT_TRUE(platform.editor->unsaved());
+
+    struct Row {
+        const char* what;
+        std::function<bool()> request;
+    };
+    const std::vector<Row> rows{
+        {"closing the workspace", [this] { return platform.workspaceShouldClose(); }},
+        {"quitting", [this] { return app->shouldTerminate(); }},
+    };
+    for (const Row& row : rows) {
+        platform.workspaceWindow->orderOut();
+        platform.log.clear();
+        platform.answer = false;
+        EXPECT_FALSE(row.request()) << row.what;
+        EXPECT_THAT(platform.log, ElementsAre("workspace.front", "ask: Discard this animation? / Discard"))
+            << row.what << ": the work is brought into view and asked about";
+        EXPECT_EQ(platform.editor->frames().size(), 1u);
+    }
+    platform.log.clear();
+    app->requestTermination();
+    app->lastWindowClosed();
+    EXPECT_THAT(platform.log, ElementsAre("workspace.front", "ask: Discard this animation? / Discard",
+                                          "workspace.front", "ask: Discard this animation? / Discard"))
+        << "Cancel does not terminate";
+}
+
+TEST_F(AppDelegateTest, DiscardIsAskedOnceForTheSameStateAndAgainAfterAnEdit) {
+    launch();
+    app->showMain();
+    platform.editor->importFiles({still("a.png")});
+    settle();
+    platform.answer = true;
+    platform.log.clear();
+
+    // Ctrl+W on the only window: the close asks, and the quit that follows does not ask again.
+    EXPECT_TRUE(platform.workspaceShouldClose());
+    app->lastWindowClosed();
+    EXPECT_THAT(platform.log,
+                ElementsAre("workspace.front", "ask: Discard this animation? / Discard", "terminate"));
+
+    platform.editor->setDither(true);
+    platform.log.clear();
+    platform.answer = false;
+    EXPECT_FALSE(app->shouldTerminate()) << "a later change is work again";
+    EXPECT_THAT(platform.log, ElementsAre("workspace.front", "ask: Discard this animation? / Discard"));
+}
+
+TEST_F(AppDelegateTest, NothingIsAskedWithoutFramesOrAfterASave) {
+    launch();
+    app->showMain();
+    platform.log.clear();
+    EXPECT_TRUE(platform.workspaceShouldClose()) << "an empty workspace";
+    EXPECT_TRUE(app->shouldTerminate());
+
+    platform.editor->importFiles({still("a.png")});
+    settle();
+    ScratchFolder folder;
+    panels.save = folder / "Animation.gif";
+    platform.editor->exportGIF(false);
+    settle();
+    app->workbench().dismissSheet();
+    platform.log.clear();
+    EXPECT_TRUE(platform.workspaceShouldClose());
+    EXPECT_TRUE(app->shouldTerminate());
+    EXPECT_TRUE(platform.log.empty());
+}
+
+TEST_F(AppDelegateTest, DiscardCountsOnlyForTheStateThatWasAskedAbout) {
+    launch();
+    app->showMain();
+    platform.editor->importFiles({still("a.png")});
+    settle();
+    platform.answer = true;
+    struct Row {
+        const char* what;
+        std::function<void()> meanwhile;
+    };
+    const std::vector<Row> rows{
+        {"a change", [this] { platform.editor->setSpeed(3); }},
+        {"an import", [this] { app->openURLs({still("b.png")}); }},
+    };
+    for (const Row& row : rows) {
+        platform.onAsk = row.meanwhile;
+        EXPECT_FALSE(platform.workspaceShouldClose()) << row.what << " arrived while the question was open";
+        settle();
+    }
+}
+
+TEST_F(AppDelegateTest, AQuestionAskedWhileOneIsOpenIsRefused) {
+    launch();
+    app->showMain();
+    platform.editor->importFiles({still("a.png")});
+    settle();
+    std::optional<bool> inner;
+    platform.onAsk = [this, &inner] {
+        platform.onAsk = nullptr;
+        inner = app->shouldTerminate();
+    };
+    platform.answer = true;
+    platform.log.clear();
+    EXPECT_TRUE(platform.workspaceShouldClose());
+    EXPECT_EQ(inner, false);
+    EXPECT_EQ(std::count(platform.log.begin(), platform.log.end(), "ask: Discard this animation? / Discard"),
+              1);
 }
 
 TEST_F(AppDelegateTest, QuittingWhileIdleOrAfterTheLastWindowClosesTerminates) {
@@ -213,6 +332,18 @@ TEST_F(AppDelegateTest, ATerminationRequestCancelsTheJobAndTerminatesOnceItHasSt
     settle();
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(app->workbench().busy());
+    EXPECT_THAT(platform.log, ElementsAre("terminate"));
+}
+
+TEST_F(AppDelegateTest, ATerminationRequestClosesUnsavedFramesWithoutAsking) {
+    launch();
+    app->showMain();
+    platform.editor->importFiles({still("a.png")});
+    settle();
+    ASSERT_TRUE(platform.editor->unsaved());
+    platform.log.clear();
+    app->terminateOnRequest();
+    EXPECT_TRUE(platform.workspaceShouldClose()) << "the close that the quit makes";
     EXPECT_THAT(platform.log, ElementsAre("terminate"));
 }
 

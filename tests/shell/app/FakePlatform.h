@@ -30,9 +30,10 @@ public:
             shown = false;
             platform_.log.push_back(name_ + ".out");
         }
+        ToolView* editor() const noexcept override { return tool.get(); }
         bool shown = false;
         std::function<void()> onFront;
-        std::unique_ptr<ToolView> editor;  // the workspace's, dying with the window as in the program
+        std::unique_ptr<ToolView> tool;  // the workspace's, dying with the window as in the program
 
     private:
         FakePlatform& platform_;
@@ -60,8 +61,8 @@ public:
         aboutAction = std::move(about);
         workspaceShouldClose = std::move(shouldClose);
         auto window = std::make_unique<Window>(*this, "workspace");
-        window->editor = std::make_unique<ToolView>(workbench, services_);
-        editor = window->editor.get();
+        window->tool = std::make_unique<ToolView>(workbench, services_);
+        editor = window->tool.get();
         window->onFront = [tool = editor] { tool->registerWithWorkbench(); };
         workspaceWindow = window.get();
         return window;
@@ -80,10 +81,20 @@ public:
         log.push_back("menus");
     }
     void beep() override { log.push_back("beep"); }
+    // Logs "ask: question / action" and gives `answer`; `onAsk`, if set, runs while the question is open.
+    bool ask(const std::string& question, const std::string& action) override {
+        log.push_back("ask: " + question + " / " + action);
+        if (onAsk) {
+            onAsk();
+        }
+        return answer;
+    }
     void activate() override { log.push_back("activate"); }
     void terminate() override { log.push_back("terminate"); }
 
     std::vector<std::string> log;
+    bool answer = false;
+    std::function<void()> onAsk;
     int welcomesMade = 0;
     int workspacesMade = 0;
     int aboutsMade = 0;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyle>
 
 #include <gtest/gtest.h>
@@ -123,7 +124,9 @@ TEST(OrviStyleTest, DarkSchemeUsesTheseColoursAndFusion) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
     OrviStyle::applyDarkScheme(*app);
-    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+    const auto* proxy = qobject_cast<const QProxyStyle*>(QApplication::style());
+    ASSERT_NE(proxy, nullptr) << "Fusion under the checkbox drawing";
+    EXPECT_EQ(proxy->baseStyle()->name().toLower(), "fusion");
     const QPalette palette = QApplication::palette();
     EXPECT_EQ(palette.color(QPalette::Window), OrviStyle::ink());
     EXPECT_EQ(palette.color(QPalette::WindowText), QColor(Qt::white));
@@ -131,6 +134,21 @@ TEST(OrviStyleTest, DarkSchemeUsesTheseColoursAndFusion) {
     EXPECT_LT(palette.color(QPalette::Base).lightnessF(), 0.2);
     EXPECT_FALSE(QApplication::windowIcon().isNull());
     QApplication::setWindowIcon(QIcon());
+}
+
+TEST(OrviStyleTest, ACheckedBoxIsFilledWithTheAccentAndAnUncheckedOneIsNot) {
+    auto render = [](bool checked, bool enabled) {
+        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        OrviStyle::paintCheckBox(painter, QRectF(0, 0, 16, 16), checked, enabled);
+        painter.end();
+        return image.pixelColor(3, 12);  // inside the box, clear of the tick
+    };
+    EXPECT_EQ(render(true, true).rgb(), OrviStyle::accent().rgb());
+    EXPECT_EQ(render(false, true).rgb(), OrviStyle::panel().rgb());
+    const QColor faint = render(true, false);
+    EXPECT_LT(faint.lightness(), OrviStyle::accent().lightness()) << "a disabled box is fainter";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
+#include "shell/views/OrviButton.h"
 #include "shell/windows/AboutWindow.h"
 #include "shell/windows/JobSheet.h"
 #include "shell/windows/MenuActions.h"
+#include "shell/windows/QuestionDialog.h"
 #include "shell/windows/WelcomeView.h"
 #include "shell/windows/WelcomeWindow.h"
 #include "shell/windows/WorkspaceHeader.h"
@@ -9,6 +11,7 @@
 #include "tests/shell/windows/WindowFixture.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -99,12 +102,11 @@ TEST_F(AppWindowTest, TheWorkspaceCarriesTheMenuBarWithItsKeys) {
     }
 }
 
-TEST_F(AppWindowTest, EveryWindowAndTheSheetAnswerTheMenuKeys) {
+TEST_F(AppWindowTest, EveryWindowAnswersTheMenuKeys) {
     launch();
     app->showMain();
     app->showAbout();
-    const QList<QWidget*> windows{platform.welcome(), platform.workspace(), platform.about(),
-                                  platform.workspace()->view()->sheet()};
+    const QList<QWidget*> windows{platform.welcome(), platform.workspace(), platform.about()};
     for (QWidget* window : windows) {
         for (QAction* action : platform.menus()->actions()) {
             EXPECT_TRUE(window->actions().contains(action))
@@ -122,22 +124,47 @@ TEST_F(AppWindowTest, CtrlQQuitsWhenIdleAndOnlyBeepsWhileAJobRuns) {
     startJob();
     JobSheet* sheet = platform.workspace()->view()->sheet();
     ASSERT_TRUE(sheet->isVisible());
-    activate(sheet);
-    QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
+    activate(platform.workspace());
+    QTest::keyClick(sheet->cancelButton(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(terminations, 1);
     EXPECT_EQ(beeps, 1);
     EXPECT_TRUE(platform.workspace()->isVisible());
+    EXPECT_TRUE(asked.empty()) << "a running job is refused before anything is asked";
 
     settle();
-    platform.menus()->action("OrviGIF", "Quit OrviGIF")->trigger();
+    QAction* quit = platform.menus()->action("OrviGIF", "Quit OrviGIF");
+    quit->trigger();
+    EXPECT_EQ(asked, std::vector<std::string>{"Discard this animation? / Discard"})
+        << "the imported frame was never saved";
+    EXPECT_EQ(terminations, 1) << "Cancel keeps the program";
+    discard = true;
+    quit->trigger();
     EXPECT_EQ(terminations, 2);
+}
+
+TEST_F(AppWindowTest, TheDiscardQuestionDefaultsToCancelOnReturnAndEscape) {
+    QWidget window;
+    window.show();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        QuestionDialog dialog(QStringLiteral("Discard this animation?"), QStringLiteral("Discard"), &window);
+        EXPECT_EQ(dialog.windowModality(), Qt::WindowModal);
+        EXPECT_EQ(dialog.questionLabel()->text(), QStringLiteral("Discard this animation?"));
+        EXPECT_EQ(dialog.cancelButton()->text(), QStringLiteral("Cancel"));
+        EXPECT_EQ(dialog.actionButton()->text(), QStringLiteral("Discard"));
+        EXPECT_TRUE(dialog.cancelButton()->isDefault());
+        QTimer::singleShot(0, &dialog, [&dialog, key] { QTest::keyClick(&dialog, key); });
+        EXPECT_EQ(dialog.exec(), QDialog::Rejected) << "key " << key;
+    }
+    QuestionDialog dialog(QStringLiteral("Discard this animation?"), QStringLiteral("Discard"), &window);
+    QTimer::singleShot(0, &dialog, [&dialog] { dialog.actionButton()->click(); });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
 }
 
 TEST_F(AppWindowTest, CloseWindowRefusesTheBusyWorkspaceButClosesTheOthers) {
     launch();
     startJob();
     QAction* close = platform.menus()->action("File", "Close Window");
-    activate(platform.workspace()->view()->sheet());
+    activate(platform.workspace());
     close->trigger();
     EXPECT_EQ(beeps, 1);
     EXPECT_TRUE(platform.workspace()->isVisible());
@@ -150,6 +177,10 @@ TEST_F(AppWindowTest, CloseWindowRefusesTheBusyWorkspaceButClosesTheOthers) {
     settle();
 
     activate(platform.workspace());
+    close->trigger();
+    EXPECT_TRUE(platform.workspace()->isVisible()) << "Cancel on the discard question";
+    EXPECT_EQ(asked.size(), 1U);
+    discard = true;
     close->trigger();
     EXPECT_FALSE(platform.workspace()->isVisible()) << "after the job the workspace closes";
     AboutWindow* about = platform.about();

@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
 
@@ -39,12 +40,15 @@ private:
     std::deque<std::function<void()>> tasks_;
 };
 
-// A sheet over a workbench with manual threads, on a shown host window.
+// A sheet over a workbench with manual threads, on a shown host window with a field beneath the sheet.
 class JobSheetTest : public testing::Test {
 protected:
     JobSheetTest() {
         host.resize(900, 600);
+        field->setGeometry(10, 10, 200, 30);
         host.show();
+        QApplication::setActiveWindow(&host);
+        field->setFocus();
         QCoreApplication::processEvents();
     }
 
@@ -71,6 +75,7 @@ protected:
     FakePanels panels;
     Workbench workbench{dispatcher, background, panels};
     QWidget host;
+    QLineEdit* field = new QLineEdit(&host);
     JobSheet* sheet = new JobSheet(workbench, &host);
     int finished = 0;
 };
@@ -78,8 +83,11 @@ protected:
 TEST_F(JobSheetTest, AWorkingSheetWaitsIndeterminateThenFollowsTheProgress) {
     startJob();
     ASSERT_TRUE(sheet->isVisible());
-    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(sheet->width(), JobSheet::sheetWidth);
+    EXPECT_FALSE(sheet->isWindow()) << "drawn inside its window";
+    EXPECT_EQ(sheet->geometry(), host.rect());
+    EXPECT_EQ(sheet->card()->width(), JobSheet::sheetWidth);
+    EXPECT_EQ(sheet->card()->geometry().center().x(), host.rect().center().x());
+    EXPECT_NEAR(sheet->card()->geometry().center().y(), host.rect().center().y(), 1);
     EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("Encoding GIF"));
     EXPECT_TRUE(sheet->workingPart()->isVisible());
     EXPECT_FALSE(sheet->finishedPart()->isVisible());
@@ -119,11 +127,8 @@ TEST_F(JobSheetTest, EscapeAndTheCancelButtonOnlyAskTheJobToStop) {
     EXPECT_TRUE(sheet->isVisible()) << "the runner ends the sheet, not the key";
     QTest::keyClick(sheet, Qt::Key_Return);
     EXPECT_TRUE(sheet->isVisible());
-
-    QCloseEvent close;
-    QApplication::sendEvent(sheet, &close);
-    EXPECT_FALSE(close.isAccepted()) << "a working sheet cannot be dismissed";
-    EXPECT_TRUE(workbench.sheet().has_value());
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(workbench.sheet().has_value()) << "a click on the dimmed content ends nothing";
 
     finishJob();
     EXPECT_EQ(finished, 0) << "the job saw the cancellation";
@@ -174,12 +179,6 @@ TEST_F(JobSheetTest, AFinishedSheetWithoutAnActionOffersOnlyDone) {
     EXPECT_TRUE(workbench.sheet().has_value()) << "Return is bound to nothing here";
     QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(workbench.sheet().has_value());
-
-    workbench.report("Couldn’t finish", "again");
-    QCoreApplication::processEvents();
-    QCloseEvent close;
-    QApplication::sendEvent(sheet, &close);
-    EXPECT_FALSE(workbench.sheet().has_value()) << "the window manager's close dismisses a finished sheet";
 }
 
 TEST_F(JobSheetTest, AnActionMayShowTheNextSheet) {
@@ -193,14 +192,50 @@ TEST_F(JobSheetTest, AnActionMayShowTheNextSheet) {
     EXPECT_EQ(sheet->closeButton()->text(), QStringLiteral("Done"));
 }
 
-TEST_F(JobSheetTest, StaysHiddenWhileItsWindowIsOffScreen) {
-    host.hide();
-    workbench.report("Later", "shown with the window");
+TEST_F(JobSheetTest, TheContentBeneathIsBlockedWhileShownAndGetsItsFocusBack) {
+    ASSERT_TRUE(field->hasFocus());
+    workbench.report("GIF copied", "You can now paste the animation into another app.");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(field->isEnabled());
+    EXPECT_TRUE(sheet->closeButton()->hasFocus());
+    QTest::keyClick(sheet->closeButton(), Qt::Key_Tab);
+    EXPECT_TRUE(sheet->closeButton()->hasFocus()) << "Tab stays on the sheet";
+
+    workbench.dismissSheet();
     QCoreApplication::processEvents();
     EXPECT_FALSE(sheet->isVisible());
-    host.show();
-    sheet->sync();
-    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_TRUE(field->hasFocus());
+}
+
+TEST_F(JobSheetTest, EscapeAndReturnReachTheSheetWhereverTheFocusIs) {
+    int runs = 0;
+    workbench.confirm("GIF saved", "Animation.gif", "Show in Folder", [&runs] { ++runs; });
+    QCoreApplication::processEvents();
+    if (QWidget* focus = QApplication::focusWidget()) {
+        focus->clearFocus();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(&host, Qt::Key_Return);
+    dispatcher.runAll();
+    EXPECT_EQ(runs, 1);
+
+    startJob();
+    if (QWidget* focus = QApplication::focusWidget()) {
+        focus->clearFocus();
+    }
+    QTest::keyClick(&host, Qt::Key_Escape);
+    finishJob();
+    EXPECT_EQ(finished, 0) << "Escape cancelled the job";
+}
+
+TEST_F(JobSheetTest, FollowsItsWindowsSize) {
+    workbench.report("Done", "");
+    QCoreApplication::processEvents();
+    host.resize(1200, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->geometry(), host.rect());
+    EXPECT_EQ(sheet->card()->geometry().center().x(), host.rect().center().x());
 }
 
 }  // namespace

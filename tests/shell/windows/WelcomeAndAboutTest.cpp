@@ -109,6 +109,8 @@ TEST_F(WelcomeTest, TheFooterHasNoLinkWithoutAWebsite) {
         GTEST_SKIP() << "built with a website";
     }
     EXPECT_EQ(window->view()->websiteLink(), nullptr);
+    EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("welcomeFooter")), nullptr)
+        << "no empty band at the bottom";
 }
 
 TEST(AboutTest, IsAFixedClosableWindowWithTheVersionAndTheOfflineNote) {
@@ -125,6 +127,10 @@ TEST(AboutTest, IsAFixedClosableWindowWithTheVersionAndTheOfflineNote) {
 
     QTest::mouseClick(window.view()->doneButton(), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible()) << "Done closes (hides) the window";
+
+    window.show();
+    QTest::keyClick(window.view()->doneButton(), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible()) << "so does Escape";
 }
 
 TEST(WebsiteLinkTest, ShowsTheAddressWithoutItsSchemeAndOpensIt) {

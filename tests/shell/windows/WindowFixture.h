@@ -54,6 +54,10 @@ protected:
     AppWindowTest() {
         platform.setBeep([this] { ++beeps; });
         platform.setTerminate([this] { ++terminations; });
+        platform.setAsk([this](const std::string& question, const std::string& action) {
+            asked.push_back(question + " / " + action);
+            return discard;
+        });
         platform.setDelegate(app);
     }
     ~AppWindowTest() override {
@@ -89,4 +93,6 @@ protected:
     std::shared_ptr<AppDelegate> app = AppDelegate::make(platform, dispatcher, background, panels, "1.1.0");
     int beeps = 0;
     int terminations = 0;
+    std::vector<std::string> asked;  // the questions, with the action's title
+    bool discard = false;            // the answer to each
 };

@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -49,11 +50,26 @@ constexpr int64_t picturesPerFrameThread = 3;
 // more than the frames a threaded decoder holds in flight, which a seek throws away.
 constexpr int seekAheadSamples = 32;
 
+// Nothing is printed. An error a decoder reports while decoding (a damaged picture it conceals) raises
+// the flag its context carries as `opaque`: frame threads report it before any picture that depends on
+// the damage comes out, which the damaged picture's own decode_error_flags does not promise.
+void onLog(void* context, int level, const char*, va_list) {
+    if (context == nullptr || level > AV_LOG_ERROR) {
+        return;
+    }
+    if (*static_cast<const AVClass* const*>(context) != avcodec_get_class()) {
+        return;
+    }
+    if (auto* damaged = static_cast<std::atomic<bool>*>(static_cast<AVCodecContext*>(context)->opaque)) {
+        damaged->store(true, std::memory_order_relaxed);
+    }
+}
+
 void silenceLogging() {
     static std::once_flag once;
     std::call_once(once, [] {
         av_log_set_level(AV_LOG_QUIET);
-        av_log_set_callback([](void*, int, const char*, va_list) {});
+        av_log_set_callback(onLog);
     });
 }
 
@@ -117,6 +133,8 @@ const int32_t* displayMatrix(const AVStream* stream, int32_t (&storage)[9]) {
 }  // namespace
 
 struct FfmpegVideoSource::State {
+    // Raised from the decoder's threads by onLog; outlives the decoder.
+    std::atomic<bool> damageLogged{false};
     std::unique_ptr<AVFormatContext, FormatCloser> format;
     std::unique_ptr<AVCodecContext, CodecFreer> codec;
     std::unique_ptr<AVPacket, PacketFreer> packet;
@@ -163,10 +181,12 @@ struct FfmpegVideoSource::State {
     bool clockDiffers = false;
 
     // Frame threads conceal a damaged picture from neighbours that may still be decoding, so the
-    // result would depend on the thread count. At the first damaged frame the decoder is opened again
-    // with one thread and the request answered anew from its key frame, whatever the thread count was.
+    // result would depend on the thread count, and so would a seek's: concealment borrows from the
+    // pictures decoded before. At the first damage, whatever the thread count, the decoder is opened
+    // again with one thread, and from then on every frame is decoded, onward from the clip's start:
+    // each picture is then what one thread decoding the whole clip shows.
     bool damageSeen = false;
-    bool singleThreaded = false;
+    bool singleThreaded = false;  // and decoding from the start only
 
     PictureConverter converter;
     SharedPicture lastPicture;
@@ -288,6 +308,8 @@ void FfmpegVideoSource::State::openDecoder(bool single) {
         codec->thread_type = FF_THREAD_SLICE;
     }
     codec->max_pixels = largestPicturePixels;
+    damageLogged = false;
+    codec->opaque = &damageLogged;
     check(avcodec_open2(codec.get(), decoder, nullptr));
     singleThreaded = single;
 }
@@ -297,8 +319,8 @@ void FfmpegVideoSource::State::position(int64_t target) {
         target = std::max(target, firstPts);
     }
     const bool forward = hasCurrent ? target >= currentPts : atStart;
-    if (!forward || farAhead(target)) {
-        seekTo(target);
+    if (!forward || (!singleThreaded && farAhead(target))) {
+        seekTo(singleThreaded ? std::numeric_limits<int64_t>::min() : target);
     } else if (!hasCurrent) {
         if (!produce(current.get(), currentPts)) {
             ended = true;
@@ -414,7 +436,7 @@ bool FfmpegVideoSource::State::produce(AVFrame* frame, int64_t& pts) {
         if (timestamp != frame->pts) {
             clockDiffers = true;
         }
-        if (!singleThreaded && (frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0)) {
+        if (frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0) {
             damageSeen = true;
         }
         if (timestamp != noTimestamp && (lastPts == noTimestamp || timestamp > lastPts)) {
@@ -555,10 +577,12 @@ void FfmpegVideoSource::State::locate(int64_t target) {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (damageSeen && !singleThreaded) {
+        if (!singleThreaded && (damageSeen || damageLogged.load(std::memory_order_relaxed))) {
             damageSeen = false;
             openDecoder(true);
             invalidate();
+            // Concealment borrows from the last picture decoded, dropped or not.
+            dropping = false;
             dropped.clear();
             continue;
         }

@@ -250,13 +250,9 @@ public:
         const Primaries& source = key.primaries == AVCOL_PRI_SMPTE432 ? p3
                                   : key.primaries == AVCOL_PRI_BT2020 ? bt2020
                                                                       : bt709;
-        const Matrix toSource = toXYZ(source);
-        const Matrix m = multiply(inverse(toXYZ(bt709)), toSource);
+        const Matrix m = multiply(inverse(toXYZ(bt709)), toXYZ(source));
         for (size_t i = 0; i < 9; ++i) {
             matrix_[i] = static_cast<float>(m[i]);
-        }
-        for (size_t k = 0; k < 3; ++k) {
-            luma_[k] = static_cast<float>(toSource[3 + k]);
         }
         for (size_t i = 0; i < signalSteps; ++i) {
             const double e = (static_cast<double>(i) * 16 + 8) / 65535.0;
@@ -269,15 +265,12 @@ public:
                     light = pqToLight(e) / 100.0;
                     break;
                 case Transfer::hlg:
-                    light = hlgToScene(e);  // scene light 0…1; the display's gamma follows per pixel
+                    // The display's 1.2 gamma on each component, as zimg (FFmpeg's zscale) has it, on
+                    // the nominal 1000 cd/m² display.
+                    light = 10.0 * std::pow(hlgToScene(e), 1.2);
                     break;
             }
             toLight_[i] = static_cast<float>(light);
-        }
-        // HLG's display gamma: 1000 cd/m² × Ys^0.2 × E, indexed by √Ys.
-        for (size_t i = 0; i <= tableSteps; ++i) {
-            const double root = static_cast<double>(i) / tableSteps;
-            hlgGain_[i] = static_cast<float>(10.0 * std::pow(root, 0.4));
         }
         // The roll-off as a factor on the largest component, indexed by √(light / peak), so that hues
         // keep their balance.
@@ -298,7 +291,6 @@ public:
 
     // `pixels` RGBA64 pixels into RGBA.
     void run(const uint16_t* source, uint8_t* target, int64_t pixels) const noexcept {
-        const bool hlg = key_.transfer == Transfer::hlg;
         const bool rolling = key_.transfer != Transfer::sdr && key_.peak > 1.0;
         const float toRoot = 1.0f / static_cast<float>(key_.peak);
         const float* m = matrix_.data();
@@ -306,13 +298,6 @@ public:
             float r = toLight_[source[0] >> 4];
             float g = toLight_[source[1] >> 4];
             float b = toLight_[source[2] >> 4];
-            if (hlg) {
-                const float ys = std::clamp(luma_[0] * r + luma_[1] * g + luma_[2] * b, 0.0f, 1.0f);
-                const float gain = hlgGain_[static_cast<size_t>(std::sqrt(ys) * tableSteps)];
-                r *= gain;
-                g *= gain;
-                b *= gain;
-            }
             float red = std::max(m[0] * r + m[1] * g + m[2] * b, 0.0f);
             float green = std::max(m[3] * r + m[4] * g + m[5] * b, 0.0f);
             float blue = std::max(m[6] * r + m[7] * g + m[8] * b, 0.0f);
@@ -345,9 +330,7 @@ private:
 
     ColourKey key_;
     std::array<float, 9> matrix_{};
-    std::array<float, 3> luma_{};
     std::array<float, signalSteps> toLight_{};
-    std::array<float, tableSteps + 1> hlgGain_{};
     std::array<float, tableSteps + 1> rollOff_{};
     std::array<uint8_t, outputSteps + 1> toSignal_{};
 };

@@ -501,15 +501,21 @@ bool FfmpegVideoSource::State::receive(AVFrame* frame) {
 }
 
 int64_t FfmpegVideoSource::State::endOfLast() const {
+    int64_t streamEnd = noTimestamp;
+    if (stream->duration != noTimestamp && stream->duration > 0) {
+        streamEnd = (stream->start_time != noTimestamp ? stream->start_time : 0) + stream->duration;
+    }
     const int64_t length = frameDuration(current.get());
     if (length > 0) {
-        return currentPts + length;
+        // Where the decoder fell back on another clock, the frames it drains last come with times from
+        // the packets' and have no interval of their own: the last that has one lasts until the
+        // stream's end, as a full decode shows it.
+        const int64_t end = currentPts + length;
+        return clockDiffers && endCode == AVERROR_EOF && streamEnd != noTimestamp ? std::max(end, streamEnd)
+                                                                                  : end;
     }
-    if (stream->duration != noTimestamp && stream->duration > 0) {
-        const int64_t end = (stream->start_time != noTimestamp ? stream->start_time : 0) + stream->duration;
-        if (end > currentPts) {
-            return end;
-        }
+    if (streamEnd != noTimestamp && streamEnd > currentPts) {
+        return streamEnd;
     }
     return currentPts + 1;
 }

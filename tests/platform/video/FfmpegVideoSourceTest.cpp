@@ -386,17 +386,24 @@ TEST(FfmpegVideoSource, FileNamesAreOnlyFileNames) {
 }
 
 TEST(FfmpegVideoSource, ReorderedFramesWithoutCompositionOffsetsFollowTheDecodersClock) {
-    // With no ctts box every packet's pts is its dts, while the frames come out on the decoder's
-    // best-effort clock: ffmpeg shows frame k (k ≥ 1) from k × 512 ticks of 1/12800 s, frame 0 being cut
-    // by the edit list. Every time at 10, 15 and 20 frames per second shows what a full decode shows.
+    // With no ctts box every packet's pts is its dts, while frames come out on the decoder's best-effort
+    // clock. What a full decode shows at each tick of 1/12800 s: a request every tick leaves no frame
+    // out. Requests at 10, 15 and 20 frames per second skip frames, and must show the same.
+    std::vector<int> shownAt;
+    {
+        auto every = openClip("bframes-no-ctts.mp4");
+        for (int64_t tick = 0; tick < 4 * 12800; ++tick) {
+            shownAt.push_back(frameNumber(*every->picture({tick, 12800})));
+        }
+    }
+    EXPECT_EQ(shownAt.back(), 97);  // frames 98 and 99 come out with earlier times
     for (int fps : {10, 15, 20}) {
         SCOPED_TRACE(std::to_string(fps) + " fps");
         auto clip = openClip("bframes-no-ctts.mp4");
         int wrong = 0;
         for (int i = 0; i < 4 * fps; ++i) {
-            const int64_t ticks = int64_t{i} * 12800 / fps;
-            const int expected = std::max<int>(1, static_cast<int>(ticks / 512));
             const int shown = frameNumber(*clip->picture({i, fps}));
+            const int expected = shownAt[static_cast<size_t>(int64_t{i} * 12800 / fps)];
             wrong += shown != expected;
             EXPECT_EQ(shown, expected) << "at " << i << "/" << fps;
         }

@@ -41,11 +41,13 @@ constexpr int64_t largestSide = 16384;
 constexpr int64_t largestPicturePixels = int64_t{64} << 20;
 // Decoding threads at most: a 1080p clip decodes 2.4× as fast with 16 as with 4, for 80 MB more.
 constexpr int largestDecoderThreads = 16;
-// Each frame thread keeps about three pictures of its own alive, so the pool grows with threads ×
-// picture size: pictures so large that two frame threads would pass this get fewer threads, and slice
-// threads (which share one picture) where not even two fit.
-constexpr int64_t frameThreadBudget = int64_t{256} << 20;
-constexpr int64_t picturesPerFrameThread = 3;
+// Frame threads beyond the second keep about two and a half pictures each alive (measured on 8K HEVC:
+// 564 MB with one thread, 580 with two, 717 with three, 1.9 GB with sixteen), so the pool grows with
+// threads × picture size. Those further threads get this much memory between them. Pictures larger
+// than the last figure (8K) get one frame thread and slice threads, which share its pictures: here two
+// frame threads held 140 MB more than FFmpeg's own decode with two.
+constexpr int64_t extraFrameThreadBudget = int64_t{128} << 20;
+constexpr int64_t largestTwoThreadPicture = int64_t{32} << 20;
 // A key frame this many samples past the last packet read is worth a seek rather than decoding onward:
 // more than the frames a threaded decoder holds in flight, which a seek throws away.
 constexpr int seekAheadSamples = 32;
@@ -296,7 +298,9 @@ void FfmpegVideoSource::State::openDecoder(bool single) {
     if (pictureBytes <= 0) {
         pictureBytes = int64_t{parameters->width} * parameters->height * 3;  // 4:2:0 at 16 bits
     }
-    const int64_t fitting = frameThreadBudget / std::max<int64_t>(picturesPerFrameThread * pictureBytes, 1);
+    const int64_t fitting = pictureBytes > largestTwoThreadPicture
+                                ? 1
+                                : 2 + extraFrameThreadBudget * 2 / std::max<int64_t>(5 * pictureBytes, 1);
     const int frameThreads = static_cast<int>(std::min<int64_t>(threads, fitting));
     if (single) {
         codec->thread_count = 1;

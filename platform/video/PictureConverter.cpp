@@ -15,6 +15,8 @@ extern "C" {
 #include <array>
 #include <cmath>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -22,6 +24,8 @@ namespace {
 // Conversion threads: swscale splits a picture into bands of rows, one per thread, with the same bytes
 // as one thread; past eight the bands are too short to pay for the hand-over.
 constexpr int largestScalerThreads = 8;
+// Pixels per thread of the light pass at least: below, starting a thread costs more than it saves.
+constexpr int64_t lightPassBand = int64_t{1} << 17;
 
 std::string errorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -289,15 +293,16 @@ public:
 
     const ColourKey& key() const noexcept { return key_; }
 
-    // `pixels` RGBA64 pixels into RGBA.
-    void run(const uint16_t* source, uint8_t* target, int64_t pixels) const noexcept {
+    // `pixels` pixels of 16-bit planes (alpha may be null: opaque) into RGBA.
+    void run(const uint16_t* reds, const uint16_t* greens, const uint16_t* blues, const uint16_t* alphas,
+             uint8_t* target, int64_t pixels) const noexcept {
         const bool rolling = key_.transfer != Transfer::sdr && key_.peak > 1.0;
         const float toRoot = 1.0f / static_cast<float>(key_.peak);
         const float* m = matrix_.data();
-        for (int64_t i = 0; i < pixels; ++i, source += 4, target += 4) {
-            float r = toLight_[source[0] >> 4];
-            float g = toLight_[source[1] >> 4];
-            float b = toLight_[source[2] >> 4];
+        for (int64_t i = 0; i < pixels; ++i, target += 4) {
+            float r = toLight_[reds[i] >> 4];
+            float g = toLight_[greens[i] >> 4];
+            float b = toLight_[blues[i] >> 4];
             float red = std::max(m[0] * r + m[1] * g + m[2] * b, 0.0f);
             float green = std::max(m[3] * r + m[4] * g + m[5] * b, 0.0f);
             float blue = std::max(m[6] * r + m[7] * g + m[8] * b, 0.0f);
@@ -314,7 +319,7 @@ public:
             target[0] = encode(red);
             target[1] = encode(green);
             target[2] = encode(blue);
-            target[3] = static_cast<uint8_t>(source[3] >> 8);
+            target[3] = alphas != nullptr ? static_cast<uint8_t>(alphas[i] >> 8) : 255;
         }
     }
 
@@ -346,11 +351,11 @@ struct PictureConverter::State {
         bool operator==(const ScalerKey&) const = default;
     } scalerKey;
     std::unique_ptr<LightPass> light;
-    std::vector<uint16_t> wide;  // the scaler's 16-bit output for the light pass
+    std::vector<uint16_t> wide;  // the scaler's 16-bit planes for the light pass
     std::vector<uint8_t> turned;
 
-    void scaleInto(const AVFrame& frame, uint8_t* target, int64_t width, int64_t height, int bytesPerPixel,
-                   AVPixelFormat format);
+    void scaleInto(const AVFrame& frame, uint8_t* target, int64_t width, int64_t height, AVPixelFormat format);
+    void lightPass(uint8_t* target, int64_t pixels, bool alpha);
 };
 
 PictureConverter::PictureConverter() : state_(std::make_unique<State>()) {}
@@ -392,7 +397,10 @@ SharedPicture PictureConverter::convert(const AVFrame& frame, int64_t width, int
                                 sourceFormat == AV_PIX_FMT_YUVJ411P;
         key.range = frame.color_range == AVCOL_RANGE_JPEG || jpegFormat ? 1 : 0;
     }
-    const AVPixelFormat targetFormat = key.light ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGBA;
+    // The light pass reads planes: swscale's packed 16-bit output looks its format up for every pixel.
+    const AVPixelFormat targetFormat = !key.light ? AV_PIX_FMT_RGBA
+                                       : alpha    ? AV_PIX_FMT_GBRAP16
+                                                  : AV_PIX_FMT_GBRP16;
     if (!s.scaler || !(key == s.scalerKey)) {
         s.scaler.reset();
         s.scalerKey = {};
@@ -423,12 +431,11 @@ SharedPicture PictureConverter::convert(const AVFrame& frame, int64_t width, int
     uint8_t* target = turning ? s.turned.data() : picture->rgba.data();
     const int64_t pixels = scaledWidth * scaledHeight;
     if (colour) {
-        s.wide.resize(static_cast<size_t>(pixels * 4));
-        s.scaleInto(frame, reinterpret_cast<uint8_t*>(s.wide.data()), scaledWidth, scaledHeight, 8,
-                    targetFormat);
-        s.light->run(s.wide.data(), target, pixels);
+        s.wide.resize(static_cast<size_t>(pixels * (alpha ? 4 : 3)));
+        s.scaleInto(frame, reinterpret_cast<uint8_t*>(s.wide.data()), scaledWidth, scaledHeight, targetFormat);
+        s.lightPass(target, pixels, alpha);
     } else {
-        s.scaleInto(frame, target, scaledWidth, scaledHeight, 4, targetFormat);
+        s.scaleInto(frame, target, scaledWidth, scaledHeight, targetFormat);
     }
     if (alpha) {
         premultiply(target, pixels);
@@ -439,23 +446,61 @@ SharedPicture PictureConverter::convert(const AVFrame& frame, int64_t width, int
     return picture;
 }
 
-// Converts `frame` into `target`, rows of width × bytesPerPixel bytes. The target is lent to swscale as a
-// buffer it does not own, so that its threads write straight into it.
+// Converts `frame` into `target`: rows of width × 4 bytes for RGBA, else planes of width × height 16-bit
+// components in the order green, blue, red (, alpha). The target is lent to swscale as a buffer it does
+// not own, so that its threads write straight into it.
 void PictureConverter::State::scaleInto(const AVFrame& frame, uint8_t* target, int64_t width, int64_t height,
-                                        int bytesPerPixel, AVPixelFormat format) {
+                                        AVPixelFormat format) {
     std::unique_ptr<AVFrame, FrameFreer> output(av_frame_alloc());
     if (!output) {
         fail(AVERROR(ENOMEM));
     }
+    const bool packed = format == AV_PIX_FMT_RGBA;
+    const int planes = packed ? 1 : format == AV_PIX_FMT_GBRAP16 ? 4 : 3;
+    const int64_t planeBytes = packed ? width * height * 4 : width * height * 2;
     output->buf[0] = av_buffer_create(
-        target, static_cast<size_t>(width * height * bytesPerPixel), [](void*, uint8_t*) {}, nullptr, 0);
+        target, static_cast<size_t>(planeBytes * planes), [](void*, uint8_t*) {}, nullptr, 0);
     if (output->buf[0] == nullptr) {
         fail(AVERROR(ENOMEM));
     }
-    output->data[0] = target;
-    output->linesize[0] = static_cast<int>(width * bytesPerPixel);
+    for (int plane = 0; plane < planes; ++plane) {
+        output->data[plane] = target + plane * planeBytes;
+        output->linesize[plane] = static_cast<int>(packed ? width * 4 : width * 2);
+    }
     output->width = static_cast<int>(width);
     output->height = static_cast<int>(height);
     output->format = format;
     check(sws_scale_frame(scaler.get(), output.get(), &frame));
+}
+
+// The light pass over the scaler's planes, in bands on a few threads for large pictures (a 4K picture
+// takes a quarter of a second on one).
+void PictureConverter::State::lightPass(uint8_t* target, int64_t pixels, bool alpha) {
+    const uint16_t* greens = wide.data();
+    const uint16_t* blues = greens + pixels;
+    const uint16_t* reds = blues + pixels;
+    const uint16_t* alphas = alpha ? reds + pixels : nullptr;
+    const int64_t bands = std::clamp<int64_t>(pixels / lightPassBand, 1, av_cpu_count());
+    auto run = [&](int64_t band) {
+        const int64_t begin = pixels * band / bands;
+        const int64_t end = pixels * (band + 1) / bands;
+        light->run(reds + begin, greens + begin, blues + begin, alphas != nullptr ? alphas + begin : nullptr,
+                   target + begin * 4, end - begin);
+    };
+    std::vector<std::thread> helpers;
+    int64_t band = 1;
+    try {
+        for (; band < bands; ++band) {
+            helpers.emplace_back(run, band);
+        }
+    } catch (const std::system_error&) {
+        // No more threads: this one does the rest.
+    }
+    for (int64_t rest = band; rest < bands; ++rest) {
+        run(rest);
+    }
+    run(0);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
 }

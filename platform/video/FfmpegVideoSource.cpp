@@ -248,7 +248,8 @@ void FfmpegVideoSource::State::open(const std::filesystem::path& file) {
 
     if (stream != nullptr && stream->duration != noTimestamp && stream->duration > 0) {
         // Times are the file's: a video track that starts after the audio ends that much later.
-        const int64_t start = stream->start_time != noTimestamp ? std::max<int64_t>(stream->start_time, 0) : 0;
+        const int64_t start =
+            stream->start_time != noTimestamp ? std::max<int64_t>(stream->start_time, 0) : 0;
         seconds = static_cast<double>(start + stream->duration) * av_q2d(stream->time_base);
     } else if (context->duration != noTimestamp) {
         seconds = static_cast<double>(context->duration) / AV_TIME_BASE;

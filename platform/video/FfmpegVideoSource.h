@@ -10,7 +10,9 @@
 // [pts, next pts) contains t (the last frame's interval ends after its duration); a time before the
 // first frame gives the first frame. Requests that move forward decode onward without seeking; a
 // request before the current frame, or past a key frame not yet read, seeks to the key frame at or
-// before it. Used by one thread at a time.
+// before it. Once a damaged picture has been met, every frame is decoded on one thread, from the start
+// when a request goes back, so that the concealed pictures do not depend on the processors. Colours
+// are converted as PictureConverter says. Used by one thread at a time.
 class FfmpegVideoSource final : public VideoSource {
 public:
     // Opens the file as an MPEG-4/QuickTime clip and its first video stream (attached cover pictures

@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <system_error>
@@ -281,13 +282,15 @@ public:
         for (size_t i = 0; i <= tableSteps; ++i) {
             const double root = static_cast<double>(i) / tableSteps;
             const double light = root * root * key.peak;
-            rollOff_[i] = light > rollOffKnee
-                              ? static_cast<float>(mobius(light, rollOffKnee, key.peak) / light)
-                              : 1.0f;
+            rollOff_[i] =
+                light > rollOffKnee ? static_cast<float>(mobius(light, rollOffKnee, key.peak) / light) : 1.0f;
         }
-        for (size_t i = 0; i <= outputSteps; ++i) {
-            const double root = static_cast<double>(i) / outputSteps;
-            toSignal_[i] = static_cast<uint8_t>(std::lround(255.0 * std::pow(root, 2.0 / 2.4)));
+        for (size_t i = 0; i < toSignal_.size(); ++i) {
+            // The middle of the run of floats that share this index.
+            const uint32_t bits =
+                darkest + (static_cast<uint32_t>(i) << mantissaShift) + (1u << (mantissaShift - 1));
+            const double light = std::min(static_cast<double>(std::bit_cast<float>(bits)), 1.0);
+            toSignal_[i] = static_cast<uint8_t>(std::lround(255.0 * std::pow(light, 1.0 / 2.4)));
         }
     }
 
@@ -324,20 +327,24 @@ public:
     }
 
 private:
-    static constexpr size_t signalSteps = 4096;   // the top 12 bits of each component
+    static constexpr size_t signalSteps = 4096;  // the top 12 bits of each component
     static constexpr size_t tableSteps = 4096;
-    static constexpr size_t outputSteps = 16384;  // over √light, fine enough near black
+    // The output table is indexed by a float's exponent and top ten mantissa bits, from 2^-24 (a
+    // quarter of a code value) to 1: as fine near black as near white, without a root per component.
+    static constexpr uint32_t darkest = 0x33800000;    // 2^-24
+    static constexpr uint32_t brightest = 0x3F800000;  // 1
+    static constexpr int mantissaShift = 13;
 
     uint8_t encode(float light) const noexcept {
-        const float root = std::sqrt(std::min(light, 1.0f));
-        return toSignal_[static_cast<size_t>(root * outputSteps + 0.5f)];
+        const uint32_t bits = std::bit_cast<uint32_t>(std::clamp(light, 0.0f, 1.0f));
+        return bits <= darkest ? toSignal_[0] : toSignal_[(bits - darkest) >> mantissaShift];
     }
 
     ColourKey key_;
     std::array<float, 9> matrix_{};
     std::array<float, signalSteps> toLight_{};
     std::array<float, tableSteps + 1> rollOff_{};
-    std::array<uint8_t, outputSteps + 1> toSignal_{};
+    std::array<uint8_t, ((brightest - darkest) >> mantissaShift) + 1> toSignal_{};
 };
 
 }  // namespace
@@ -354,7 +361,8 @@ struct PictureConverter::State {
     std::vector<uint16_t> wide;  // the scaler's 16-bit planes for the light pass
     std::vector<uint8_t> turned;
 
-    void scaleInto(const AVFrame& frame, uint8_t* target, int64_t width, int64_t height, AVPixelFormat format);
+    void scaleInto(const AVFrame& frame, uint8_t* target, int64_t width, int64_t height,
+                   AVPixelFormat format);
     void lightPass(uint8_t* target, int64_t pixels, bool alpha);
 };
 
@@ -432,7 +440,8 @@ SharedPicture PictureConverter::convert(const AVFrame& frame, int64_t width, int
     const int64_t pixels = scaledWidth * scaledHeight;
     if (colour) {
         s.wide.resize(static_cast<size_t>(pixels * (alpha ? 4 : 3)));
-        s.scaleInto(frame, reinterpret_cast<uint8_t*>(s.wide.data()), scaledWidth, scaledHeight, targetFormat);
+        s.scaleInto(frame, reinterpret_cast<uint8_t*>(s.wide.data()), scaledWidth, scaledHeight,
+                    targetFormat);
         s.lightPass(target, pixels, alpha);
     } else {
         s.scaleInto(frame, target, scaledWidth, scaledHeight, targetFormat);

@@ -3,5 +3,5 @@
 #include "platform/video/FfmpegVideoSource.h"
 
 std::unique_ptr<VideoSource> FfmpegVideoDecoder::open(const std::filesystem::path& file) {
-    return std::make_unique<FfmpegVideoSource>(file);
+    return std::make_unique<FfmpegVideoSource>(file, decoderThreads_);
 }

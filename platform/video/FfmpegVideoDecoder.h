@@ -6,6 +6,12 @@
 // are refused whatever their name, and nothing but local files is read.
 class FfmpegVideoDecoder final : public VideoDecoder {
 public:
+    // `decoderThreads` as for FfmpegVideoSource: 0 lets each clip choose.
+    explicit FfmpegVideoDecoder(int decoderThreads = 0) : decoderThreads_(decoderThreads) {}
+
     // An FfmpegVideoSource for the file. Throws PlatformError with FFmpeg's text when it cannot be opened.
     std::unique_ptr<VideoSource> open(const std::filesystem::path& file) override;
+
+private:
+    int decoderThreads_;
 };

@@ -2,21 +2,22 @@
 
 #include "platform/PlatformError.h"
 #include "platform/video/Orientation.h"
+#include "platform/video/PictureConverter.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <exception>
 #include <limits>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -40,18 +41,37 @@ constexpr int64_t largestSide = 16384;
 constexpr int64_t largestPicturePixels = int64_t{64} << 20;
 // Decoding threads at most: a 1080p clip decodes 2.4× as fast with 16 as with 4, for 80 MB more.
 constexpr int largestDecoderThreads = 16;
-// Conversion threads: swscale splits a picture into bands of rows, one per thread, with the same bytes
-// as one thread; past eight the bands are too short to pay for the hand-over.
-constexpr int largestScalerThreads = 8;
+// Frame threads beyond the second keep about two and a half pictures each alive (measured on 8K HEVC:
+// 564 MB with one thread, 580 with two, 717 with three, 1.9 GB with sixteen), so the pool grows with
+// threads × picture size. Those further threads get this much memory between them. Pictures larger
+// than the last figure (8K) get one frame thread and slice threads, which share its pictures: here two
+// frame threads held 140 MB more than FFmpeg's own decode with two.
+constexpr int64_t extraFrameThreadBudget = int64_t{128} << 20;
+constexpr int64_t largestTwoThreadPicture = int64_t{32} << 20;
 // A key frame this many samples past the last packet read is worth a seek rather than decoding onward:
 // more than the frames a threaded decoder holds in flight, which a seek throws away.
 constexpr int seekAheadSamples = 32;
+
+// Nothing is printed. An error a decoder reports while decoding (a damaged picture it conceals) raises
+// the flag its context carries as `opaque`: frame threads report it before any picture that depends on
+// the damage comes out, which the damaged picture's own decode_error_flags does not promise.
+void onLog(void* context, int level, const char*, va_list) {
+    if (context == nullptr || level > AV_LOG_ERROR) {
+        return;
+    }
+    if (*static_cast<const AVClass* const*>(context) != avcodec_get_class()) {
+        return;
+    }
+    if (auto* damaged = static_cast<std::atomic<bool>*>(static_cast<AVCodecContext*>(context)->opaque)) {
+        damaged->store(true, std::memory_order_relaxed);
+    }
+}
 
 void silenceLogging() {
     static std::once_flag once;
     std::call_once(once, [] {
         av_log_set_level(AV_LOG_QUIET);
-        av_log_set_callback([](void*, int, const char*, va_list) {});
+        av_log_set_callback(onLog);
     });
 }
 
@@ -83,9 +103,6 @@ struct PacketFreer {
 struct FrameFreer {
     void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };
-struct ScalerFreer {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
 
 int64_t frameDuration(const AVFrame* frame) {
 #if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
@@ -115,49 +132,11 @@ const int32_t* displayMatrix(const AVStream* stream, int32_t (&storage)[9]) {
     return storage;
 }
 
-// Exact c·a/255, rounded.
-inline uint8_t premultiplied(unsigned c, unsigned a) {
-    unsigned t = c * a + 128;
-    return static_cast<uint8_t>((t + (t >> 8)) >> 8);
-}
-
-void premultiply(uint8_t* rgba, int64_t pixels) {
-    for (int64_t i = 0; i < pixels; ++i, rgba += 4) {
-        unsigned a = rgba[3];
-        if (a != 255) {
-            rgba[0] = premultiplied(rgba[0], a);
-            rgba[1] = premultiplied(rgba[1], a);
-            rgba[2] = premultiplied(rgba[2], a);
-        }
-    }
-}
-
-// A scaler to RGBA that threads its bands of rows; nothing when swscale refuses the conversion.
-SwsContext* makeScaler(int width, int height, AVPixelFormat format, int targetWidth, int targetHeight,
-                       int flags) {
-    SwsContext* context = sws_alloc_context();
-    if (context == nullptr) {
-        return nullptr;
-    }
-    const int threads = std::clamp(av_cpu_count(), 1, largestScalerThreads);
-    const bool set = av_opt_set_int(context, "srcw", width, 0) >= 0 &&
-                     av_opt_set_int(context, "srch", height, 0) >= 0 &&
-                     av_opt_set_int(context, "src_format", format, 0) >= 0 &&
-                     av_opt_set_int(context, "dstw", targetWidth, 0) >= 0 &&
-                     av_opt_set_int(context, "dsth", targetHeight, 0) >= 0 &&
-                     av_opt_set_int(context, "dst_format", AV_PIX_FMT_RGBA, 0) >= 0 &&
-                     av_opt_set_int(context, "sws_flags", flags, 0) >= 0 &&
-                     av_opt_set_int(context, "threads", threads, 0) >= 0;
-    if (!set || sws_init_context(context, nullptr, nullptr) < 0) {
-        sws_freeContext(context);
-        return nullptr;
-    }
-    return context;
-}
-
 }  // namespace
 
 struct FfmpegVideoSource::State {
+    // Raised from the decoder's threads by onLog; outlives the decoder.
+    std::atomic<bool> damageLogged{false};
     std::unique_ptr<AVFormatContext, FormatCloser> format;
     std::unique_ptr<AVCodecContext, CodecFreer> codec;
     std::unique_ptr<AVPacket, PacketFreer> packet;
@@ -165,6 +144,7 @@ struct FfmpegVideoSource::State {
     std::unique_ptr<AVFrame, FrameFreer> next;
     AVStream* stream = nullptr;
 
+    int requestedThreads = 0;  // 0: from the processors
     double seconds = std::numeric_limits<double>::quiet_NaN();
     SizeF displaySize;
     Orientation orientation;
@@ -197,21 +177,27 @@ struct FfmpegVideoSource::State {
     std::optional<MediaTime> lastRequest;
     int64_t step = 0;           // value between the last two requests of one timescale; 0 for none
     std::set<int64_t> dropped;  // pts of the frames sent to be dropped since the last seek, after current
+    // Packet timestamps are only the frames' clock when the decoder's best-effort timestamps are the
+    // packets' own: not so in MP4s with reordered frames but no composition offsets. Once they differ,
+    // dropping stops, for good.
+    bool clockDiffers = false;
 
-    // Conversion, reused across pictures.
-    std::unique_ptr<SwsContext, ScalerFreer> scaler;
-    struct ScalerKey {
-        int width = 0, height = 0, format = -1, targetWidth = 0, targetHeight = 0, flags = 0;
-        int space = -1, range = -1;
-        bool operator==(const ScalerKey&) const = default;
-    } scalerKey;
-    std::vector<uint8_t> turned;
+    // Frame threads conceal a damaged picture from neighbours that may still be decoding, so the
+    // result would depend on the thread count, and so would a seek's: concealment borrows from the
+    // pictures decoded before. At the first damage, whatever the thread count, the decoder is opened
+    // again with one thread, and from then on every frame is decoded, onward from the clip's start:
+    // each picture is then what one thread decoding the whole clip shows.
+    bool damageSeen = false;
+    bool singleThreaded = false;  // and decoding from the start only
+
+    PictureConverter converter;
     SharedPicture lastPicture;
     uint64_t lastSerial = 0;
     int64_t lastMaxWidth = 0;
     int64_t lastMaxHeight = 0;
 
     void open(const std::filesystem::path& file);
+    void openDecoder(bool single);
     void position(int64_t target);
     void seekTo(int64_t target);
     bool farAhead(int64_t target) const;
@@ -227,7 +213,6 @@ struct FfmpegVideoSource::State {
     bool droppedWithin(int64_t target) const;
     void locate(int64_t target);
     SharedPicture convert();
-    void scaleInto(const AVFrame* frame, uint8_t* target, int64_t width, int64_t height);
 };
 
 void FfmpegVideoSource::State::open(const std::filesystem::path& file) {
@@ -262,7 +247,10 @@ void FfmpegVideoSource::State::open(const std::filesystem::path& file) {
     }
 
     if (stream != nullptr && stream->duration != noTimestamp && stream->duration > 0) {
-        seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+        // Times are the file's: a video track that starts after the audio ends that much later.
+        const int64_t start =
+            stream->start_time != noTimestamp ? std::max<int64_t>(stream->start_time, 0) : 0;
+        seconds = static_cast<double>(start + stream->duration) * av_q2d(stream->time_base);
     } else if (context->duration != noTimestamp) {
         seconds = static_cast<double>(context->duration) / AV_TIME_BASE;
     }
@@ -273,26 +261,13 @@ void FfmpegVideoSource::State::open(const std::filesystem::path& file) {
     const AVCodecParameters* parameters = stream->codecpar;
     check(av_image_check_size(static_cast<unsigned>(parameters->width),
                               static_cast<unsigned>(parameters->height), 0, nullptr));
-    const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
-    if (decoder == nullptr) {
-        fail(AVERROR_DECODER_NOT_FOUND);
-    }
-    codec.reset(avcodec_alloc_context3(decoder));
     packet.reset(av_packet_alloc());
     current.reset(av_frame_alloc());
     next.reset(av_frame_alloc());
-    if (!codec || !packet || !current || !next) {
+    if (!packet || !current || !next) {
         fail(AVERROR(ENOMEM));
     }
-    check(avcodec_parameters_to_context(codec.get(), parameters));
-    codec->pkt_timebase = stream->time_base;
-    // One thread more than processors, as FFmpeg picks by itself: frame threads wait on their reference
-    // pictures, and the spare one keeps the processors busy meanwhile. Each keeps about 9 MB of pictures
-    // alive on a 1080p clip, hence the cap.
-    codec->thread_count = std::min(av_cpu_count() + 1, largestDecoderThreads);
-    codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    codec->max_pixels = largestPicturePixels;
-    check(avcodec_open2(codec.get(), decoder, nullptr));
+    openDecoder(false);
 
     displaySize = {static_cast<double>(parameters->width), static_cast<double>(parameters->height)};
     AVRational aspect = av_guess_sample_aspect_ratio(context, stream, nullptr);
@@ -303,13 +278,54 @@ void FfmpegVideoSource::State::open(const std::filesystem::path& file) {
     orientation = Orientation::fromDisplayMatrix(displayMatrix(stream, matrix));
 }
 
+void FfmpegVideoSource::State::openDecoder(bool single) {
+    const AVCodecParameters* parameters = stream->codecpar;
+    const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+    if (decoder == nullptr) {
+        fail(AVERROR_DECODER_NOT_FOUND);
+    }
+    codec.reset(avcodec_alloc_context3(decoder));
+    if (!codec) {
+        fail(AVERROR(ENOMEM));
+    }
+    check(avcodec_parameters_to_context(codec.get(), parameters));
+    codec->pkt_timebase = stream->time_base;
+    // One thread more than processors, as FFmpeg picks by itself: frame threads wait on their reference
+    // pictures, and the spare one keeps the processors busy meanwhile.
+    const int threads = requestedThreads > 0 ? std::min(requestedThreads, largestDecoderThreads)
+                                             : std::min(av_cpu_count() + 1, largestDecoderThreads);
+    int64_t pictureBytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(parameters->format),
+                                                    parameters->width, parameters->height, 1);
+    if (pictureBytes <= 0) {
+        pictureBytes = int64_t{parameters->width} * parameters->height * 3;  // 4:2:0 at 16 bits
+    }
+    const int64_t fitting = pictureBytes > largestTwoThreadPicture
+                                ? 1
+                                : 2 + extraFrameThreadBudget * 2 / std::max<int64_t>(5 * pictureBytes, 1);
+    const int frameThreads = static_cast<int>(std::min<int64_t>(threads, fitting));
+    if (single) {
+        codec->thread_count = 1;
+    } else if (frameThreads >= 2) {
+        codec->thread_count = frameThreads;
+        codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    } else {
+        codec->thread_count = threads;
+        codec->thread_type = FF_THREAD_SLICE;
+    }
+    codec->max_pixels = largestPicturePixels;
+    damageLogged = false;
+    codec->opaque = &damageLogged;
+    check(avcodec_open2(codec.get(), decoder, nullptr));
+    singleThreaded = single;
+}
+
 void FfmpegVideoSource::State::position(int64_t target) {
     if (firstPts != noTimestamp) {
         target = std::max(target, firstPts);
     }
     const bool forward = hasCurrent ? target >= currentPts : atStart;
-    if (!forward || farAhead(target)) {
-        seekTo(target);
+    if (!forward || (!singleThreaded && farAhead(target))) {
+        seekTo(singleThreaded ? std::numeric_limits<int64_t>::min() : target);
     } else if (!hasCurrent) {
         if (!produce(current.get(), currentPts)) {
             ended = true;
@@ -422,6 +438,12 @@ bool FfmpegVideoSource::State::produce(AVFrame* frame, int64_t& pts) {
     // Frames without a timestamp, or not after the previous one, have no interval of their own.
     while (receive(frame)) {
         const int64_t timestamp = frame->best_effort_timestamp;
+        if (timestamp != frame->pts) {
+            clockDiffers = true;
+        }
+        if (frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0) {
+            damageSeen = true;
+        }
         if (timestamp != noTimestamp && (lastPts == noTimestamp || timestamp > lastPts)) {
             lastPts = pts = timestamp;
             return true;
@@ -484,15 +506,21 @@ bool FfmpegVideoSource::State::receive(AVFrame* frame) {
 }
 
 int64_t FfmpegVideoSource::State::endOfLast() const {
+    int64_t streamEnd = noTimestamp;
+    if (stream->duration != noTimestamp && stream->duration > 0) {
+        streamEnd = (stream->start_time != noTimestamp ? stream->start_time : 0) + stream->duration;
+    }
     const int64_t length = frameDuration(current.get());
     if (length > 0) {
-        return currentPts + length;
+        // Where the decoder fell back on another clock, the frames it drains last come with times from
+        // the packets' and have no interval of their own: the last that has one lasts until the
+        // stream's end, as a full decode shows it.
+        const int64_t end = currentPts + length;
+        return clockDiffers && endCode == AVERROR_EOF && streamEnd != noTimestamp ? std::max(end, streamEnd)
+                                                                                  : end;
     }
-    if (stream->duration != noTimestamp && stream->duration > 0) {
-        const int64_t end = (stream->start_time != noTimestamp ? stream->start_time : 0) + stream->duration;
-        if (end > currentPts) {
-            return end;
-        }
+    if (streamEnd != noTimestamp && streamEnd > currentPts) {
+        return streamEnd;
     }
     return currentPts + 1;
 }
@@ -548,31 +576,55 @@ bool FfmpegVideoSource::State::droppedWithin(int64_t target) const {
     return after != dropped.end() && *after <= target;
 }
 
-// Positions at `target`, then makes sure no dropped frame was the one to show; if one was, or if a
-// failure may have come from dropping, positions again with every frame decoded.
+// Positions at `target`, then makes sure no dropped frame was the one to show; if one was, if the
+// packets' clock turned out not to be the frames', or if a failure may have come from dropping,
+// positions again with every frame decoded. After the first damaged frame, positions again with one
+// decoder thread.
 void FfmpegVideoSource::State::locate(int64_t target) {
-    for (bool again = false;; again = true) {
+    for (;;) {
+        std::exception_ptr failure;
         try {
             position(target);
         } catch (...) {
-            const bool suspect = !again && !dropped.empty();
+            failure = std::current_exception();
+        }
+        if (!singleThreaded && (damageSeen || damageLogged.load(std::memory_order_relaxed))) {
+            damageSeen = false;
+            openDecoder(true);
+            invalidate();
+            // Concealment borrows from the last picture decoded, dropped or not.
+            dropping = false;
+            dropped.clear();
+            continue;
+        }
+        const bool undecided = dropping && !dropped.empty();
+        if (failure) {
             // Past the end the position is still sound; after any other failure the next request seeks.
-            if (suspect || !hasCurrent || !ended) {
+            if (undecided || !hasCurrent || !ended) {
                 invalidate();
             }
-            if (!suspect) {
-                throw;
+            if (!undecided) {
+                std::rethrow_exception(failure);
             }
             dropping = false;
             dropped.clear();
             continue;
         }
-        if (again || !droppedWithin(target)) {
-            break;
+        if (dropping && clockDiffers) {
+            dropping = false;
+            if (undecided) {
+                dropped.clear();
+                invalidate();
+                continue;
+            }
         }
-        dropping = false;
-        dropped.clear();
-        invalidate();
+        if (undecided && droppedWithin(target)) {
+            dropping = false;
+            dropped.clear();
+            invalidate();
+            continue;
+        }
+        break;
     }
     dropped.erase(dropped.begin(), dropped.upper_bound(currentPts));
 }
@@ -581,112 +633,25 @@ SharedPicture FfmpegVideoSource::State::convert() {
     if (lastPicture && lastSerial == serial && lastMaxWidth == maxWidth && lastMaxHeight == maxHeight) {
         return lastPicture;
     }
-    const AVFrame* frame = current.get();
-    const auto sourceFormat = static_cast<AVPixelFormat>(frame->format);
-    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(sourceFormat);
-    if (frame->width <= 0 || frame->height <= 0 || descriptor == nullptr) {
-        fail(AVERROR_INVALIDDATA);
-    }
-
     // Fit the upright display size into the maximum, never enlarging.
     const SizeF upright = orientation.upright(displaySize);
     const double scale = std::min({1.0, static_cast<double>(maxWidth) / upright.width,
                                    static_cast<double>(maxHeight) / upright.height});
     const int64_t width = std::clamp<int64_t>(std::llround(upright.width * scale), 1, largestSide);
     const int64_t height = std::clamp<int64_t>(std::llround(upright.height * scale), 1, largestSide);
-    const int64_t scaledWidth = orientation.swapsAxes() ? height : width;
-    const int64_t scaledHeight = orientation.swapsAxes() ? width : height;
     check(av_image_check_size(static_cast<unsigned>(width), static_cast<unsigned>(height), 0, nullptr));
 
-    const bool alpha = (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
-    const bool yuv = (descriptor->flags & AV_PIX_FMT_FLAG_RGB) == 0 && descriptor->nb_components >= 3;
-    ScalerKey key;
-    key.width = frame->width;
-    key.height = frame->height;
-    key.format = frame->format;
-    key.targetWidth = static_cast<int>(scaledWidth);
-    key.targetHeight = static_cast<int>(scaledHeight);
-    // Area averaging for reductions; bicubic with full chroma where pixels are widened. A picture of
-    // the source's size takes swscale's direct path, which the accuracy flags would turn off (3× slower).
-    const bool reduced = scaledWidth <= frame->width && scaledHeight <= frame->height;
-    const bool sameSize = scaledWidth == frame->width && scaledHeight == frame->height;
-    key.flags = sameSize  ? SWS_POINT
-                : reduced ? SWS_AREA | SWS_ACCURATE_RND
-                          : SWS_BICUBIC | SWS_FULL_CHR_H_INT;
-    if (yuv) {
-        key.space = frame->colorspace;
-        if (key.space == AVCOL_SPC_UNSPECIFIED || key.space == AVCOL_SPC_RGB) {
-            // Untagged high-definition video is almost always BT.709.
-            key.space = frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
-        }
-        const bool jpegFormat = sourceFormat == AV_PIX_FMT_YUVJ420P || sourceFormat == AV_PIX_FMT_YUVJ422P ||
-                                sourceFormat == AV_PIX_FMT_YUVJ444P || sourceFormat == AV_PIX_FMT_YUVJ440P ||
-                                sourceFormat == AV_PIX_FMT_YUVJ411P;
-        key.range = frame->color_range == AVCOL_RANGE_JPEG || jpegFormat ? 1 : 0;
-    }
-    if (!scaler || !(key == scalerKey)) {
-        scaler.reset();
-        scalerKey = {};
-        scaler.reset(
-            makeScaler(key.width, key.height, sourceFormat, key.targetWidth, key.targetHeight, key.flags));
-        if (!scaler) {
-            fail(AVERROR(EINVAL));
-        }
-        if (yuv) {
-            sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(key.space), key.range,
-                                     sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        }
-        scalerKey = key;
-    }
-
-    auto picture = std::make_shared<Picture>();
-    picture->width = width;
-    picture->height = height;
-    picture->hasAlpha = alpha;
-    picture->rgba.resize(static_cast<size_t>(width * height * 4));
-    const bool turning = !(orientation == Orientation{});
-    if (turning) {
-        turned.resize(picture->rgba.size());
-    }
-    uint8_t* target = turning ? turned.data() : picture->rgba.data();
-    scaleInto(frame, target, scaledWidth, scaledHeight);
-    if (alpha) {
-        premultiply(target, scaledWidth * scaledHeight);
-    }
-    if (turning) {
-        orientation.apply(turned.data(), scaledWidth, scaledHeight, picture->rgba.data());
-    }
-
-    lastPicture = picture;
+    lastPicture = converter.convert(*current, width, height, orientation);
     lastSerial = serial;
     lastMaxWidth = maxWidth;
     lastMaxHeight = maxHeight;
-    return picture;
+    return lastPicture;
 }
 
-// Converts `frame` into `target`, rows of width × 4 bytes. The target is lent to swscale as a buffer it
-// does not own, so that its threads write straight into the picture.
-void FfmpegVideoSource::State::scaleInto(const AVFrame* frame, uint8_t* target, int64_t width,
-                                         int64_t height) {
-    std::unique_ptr<AVFrame, FrameFreer> output(av_frame_alloc());
-    if (!output) {
-        fail(AVERROR(ENOMEM));
-    }
-    output->buf[0] = av_buffer_create(
-        target, static_cast<size_t>(width * height * 4), [](void*, uint8_t*) {}, nullptr, 0);
-    if (output->buf[0] == nullptr) {
-        fail(AVERROR(ENOMEM));
-    }
-    output->data[0] = target;
-    output->linesize[0] = static_cast<int>(width * 4);
-    output->width = static_cast<int>(width);
-    output->height = static_cast<int>(height);
-    output->format = AV_PIX_FMT_RGBA;
-    check(sws_scale_frame(scaler.get(), output.get(), frame));
-}
-
-FfmpegVideoSource::FfmpegVideoSource(const std::filesystem::path& file) : state_(std::make_unique<State>()) {
+FfmpegVideoSource::FfmpegVideoSource(const std::filesystem::path& file, int decoderThreads)
+    : state_(std::make_unique<State>()) {
     silenceLogging();
+    state_->requestedThreads = decoderThreads;
     state_->open(file);
 }
 

@@ -10,20 +10,25 @@
 // [pts, next pts) contains t (the last frame's interval ends after its duration); a time before the
 // first frame gives the first frame. Requests that move forward decode onward without seeking; a
 // request before the current frame, or past a key frame not yet read, seeks to the key frame at or
-// before it. Used by one thread at a time.
+// before it. Once a damaged picture has been met, every frame is decoded on one thread, from the start
+// when a request goes back, so that the concealed pictures do not depend on the processors. Colours
+// are converted as PictureConverter says. Used by one thread at a time.
 class FfmpegVideoSource final : public VideoSource {
 public:
     // Opens the file as an MPEG-4/QuickTime clip and its first video stream (attached cover pictures
     // are skipped). Throws PlatformError with FFmpeg's text when the file cannot be read, when its
-    // video stream has no decoder or declares an impossible picture size.
-    explicit FfmpegVideoSource(const std::filesystem::path& file);
+    // video stream has no decoder or declares an impossible picture size. `decoderThreads` above 0
+    // fixes the decoder's threads (at most 16); 0 chooses them from the processors and the picture size.
+    // The pictures are the same whatever the threads.
+    explicit FfmpegVideoSource(const std::filesystem::path& file, int decoderThreads = 0);
     ~FfmpegVideoSource() override;
 
     FfmpegVideoSource(const FfmpegVideoSource&) = delete;
     FfmpegVideoSource& operator=(const FfmpegVideoSource&) = delete;
 
     bool hasVideoTrack() const override;
-    // The video stream's duration, else the container's, in seconds; NaN when neither is known.
+    // Where the video stream ends on the file's timeline (its start, when after 0, plus its duration),
+    // else the container's duration, in seconds; NaN when neither is known.
     double duration() const override;
     // Display size: coded size with the sample aspect ratio applied to the width; 0 × 0 without video.
     SizeF naturalSize() const override;

@@ -199,3 +199,27 @@ TEST(ClipPreviewsIntegration, ImportingWithoutPreviewsExportsTheSameFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The export's bytes depend on the document alone: a clip with a damaged key frame gives the same file
+// whatever number of threads decodes it.
+TEST(DecoderThreadsIntegration, DamagedClipExportsTheSameBytesWithAnyNumberOfThreads) {
+    auto exported = [](int threads) {
+        StillImageDecoder images;
+        FfmpegVideoDecoder video(threads);
+        QtDrawing drawing;
+        MediaServices services{images, video, drawing};
+        const std::filesystem::path clip = videoFixture("damaged-key.mp4");
+        return GIFMedia::encode(services, GIFMedia::load(services, clip, 15), canvas(160, 90, false), false)
+            .data;
+    };
+    const std::vector<uint8_t> one = exported(1);
+    EXPECT_FALSE(one.empty());
+    for (int threads : {2, 16}) {
+        EXPECT_TRUE(exported(threads) == one) << threads << " threads";
+    }
+}
+
+}  // namespace
+

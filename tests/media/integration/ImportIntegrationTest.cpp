@@ -116,6 +116,18 @@ TEST(ImportIntegration, ClipsAreSampledAtExactTimes) {
     }
 }
 
+TEST(ImportIntegration, ClipWhoseVideoStartsAfterItsAudioKeepsItsEnd) {
+    // 4 s of numbered video from 2 s into a 6 s file: the first picture until then, the last at the end.
+    RealServices real;
+    std::vector<GIFFrame> frames = GIFMedia::load(real.services, videoFixture("late-video.mp4"), 10);
+    ASSERT_EQ(frames.size(), 60u);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        ASSERT_TRUE(frames[i].thumbnail);
+        const int64_t expected = std::max<int64_t>(0, (static_cast<int64_t>(i) - 20) * 25 / 10);
+        EXPECT_EQ(frameNumber(frames[i].thumbnail->rgba.data(), 64, 36), expected) << "frame " << i;
+    }
+}
+
 TEST(ImportIntegration, RotatedClipsHaveTheirDisplaySizeAndUprightPictures) {
     struct Case {
         std::string name;

@@ -385,6 +385,134 @@ TEST(FfmpegVideoSource, FileNamesAreOnlyFileNames) {
     fs::remove_all(folder);
 }
 
+TEST(FfmpegVideoSource, ReorderedFramesWithoutCompositionOffsetsFollowTheDecodersClock) {
+    // With no ctts box every packet's pts is its dts, while frames come out on the decoder's best-effort
+    // clock. What a full decode shows at each tick of 1/12800 s: a request every tick leaves no frame
+    // out. Requests at 10, 15 and 20 frames per second skip frames, and must show the same.
+    std::vector<int> shownAt;
+    {
+        auto every = openClip("bframes-no-ctts.mp4");
+        for (int64_t tick = 0; tick < 4 * 12800; ++tick) {
+            shownAt.push_back(frameNumber(*every->picture({tick, 12800})));
+        }
+    }
+    EXPECT_EQ(shownAt.back(), 97);  // frames 98 and 99 come out with earlier times
+    for (int fps : {10, 15, 20}) {
+        SCOPED_TRACE(std::to_string(fps) + " fps");
+        auto clip = openClip("bframes-no-ctts.mp4");
+        int wrong = 0;
+        for (int i = 0; i < 4 * fps; ++i) {
+            const int shown = frameNumber(*clip->picture({i, fps}));
+            const int expected = shownAt[static_cast<size_t>(int64_t{i} * 12800 / fps)];
+            wrong += shown != expected;
+            EXPECT_EQ(shown, expected) << "at " << i << "/" << fps;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(FfmpegVideoSource, VideoThatStartsAfterTheAudioEndsOnTheFilesTimeline) {
+    // The 4 s numbered clip starts 2 s into 6 s of sound: the first picture stands until then.
+    auto clip = openClip("late-video.mp4");
+    EXPECT_NEAR(clip->duration(), 6.0, 1e-9);
+    EXPECT_EQ(frameNumber(*clip->picture({0, 25})), 0);
+    EXPECT_EQ(frameNumber(*clip->picture({49, 25})), 0);
+    for (int k = 0; k < 100; ++k) {
+        ASSERT_EQ(frameNumber(*clip->picture({50 + k, 25})), k);
+    }
+    EXPECT_EQ(errorOf([&] { clip->picture({150, 25}); }), "End of file");
+}
+
+TEST(FfmpegVideoSource, DamagedKeyFrameGivesTheSamePicturesWithAnyNumberOfThreads) {
+    // Frame threads conceal the damage from neighbours still being decoded, differently each run. The
+    // requests skip frames (which are then dropped), jump ahead and back, then take every frame.
+    std::vector<MediaTime> times;
+    for (int i = 0; i < 30; ++i) {
+        times.push_back({i, 10});
+    }
+    for (int i : {60, 20, 45, 5}) {
+        times.push_back({i, 25});
+    }
+    for (int i = 0; i < 75; ++i) {
+        times.push_back({i, 25});
+    }
+    auto picturesWith = [&times](int threads) {
+        FfmpegVideoSource clip(fixture("damaged-key.mp4"), threads);
+        std::vector<std::vector<uint8_t>> pictures;
+        for (MediaTime time : times) {
+            pictures.push_back(clip.picture(time)->rgba);
+        }
+        return pictures;
+    };
+    const auto one = picturesWith(1);
+    for (int threads : {2, 3, 8, 16}) {
+        const auto many = picturesWith(threads);
+        int differing = 0;
+        for (size_t i = 0; i < one.size(); ++i) {
+            differing += many[i] != one[i];
+        }
+        EXPECT_EQ(differing, 0) << threads << " threads";
+    }
+}
+
+// Peak signal-to-noise ratio in dB of two pictures of one size over their red, green and blue.
+double psnr(const Picture& a, const Picture& b) {
+    double sum = 0;
+    int64_t count = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i) {
+        if (i % 4 != 3) {
+            const double d = static_cast<double>(a.rgba[i]) - b.rgba[i];
+            sum += d * d;
+            ++count;
+        }
+    }
+    return sum == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * static_cast<double>(count) / sum);
+}
+
+TEST(FfmpegVideoSource, WideGamutAndHdrClipsComeBackCloseToTheirSdrPicture) {
+    // One picture as an SDR BT.709 clip and carried in BT.2020 SDR, HLG and PQ (converted by zscale,
+    // SDR white at 100 cd/m²), whose own way back gives 38.5, 37.0 and 33.6 dB. Read as BT.709 they were
+    // 12–20 dB off. HLG and PQ lose a little more at the top, where the roll-off makes room for
+    // highlights: this picture's bars are full of components at 100 %.
+    const SharedPicture sdr = openClip("colour-bt709.mp4")->picture({0, 25});
+    const std::pair<const char*, double> cases[] = {
+        {"colour-bt2020.mp4", 37.0}, {"colour-hlg.mp4", 31.5}, {"colour-pq.mp4", 29.5}};
+    for (const auto& [file, least] : cases) {
+        SCOPED_TRACE(file);
+        const SharedPicture picture = openClip(file)->picture({0, 25});
+        ASSERT_EQ(picture->width, sdr->width);
+        ASSERT_EQ(picture->height, sdr->height);
+        EXPECT_GE(psnr(*picture, *sdr), least);
+        // Mid-tones, below the roll-off, stay where they were.
+        double worst = 0;
+        for (size_t i = 0; i < sdr->rgba.size(); i += 4) {
+            const int largest = std::max({sdr->rgba[i], sdr->rgba[i + 1], sdr->rgba[i + 2]});
+            if (largest < 200) {
+                for (size_t c = i; c < i + 3; ++c) {
+                    worst = std::max(worst, std::abs(static_cast<double>(picture->rgba[c]) - sdr->rgba[c]));
+                }
+            }
+        }
+        EXPECT_LE(worst, 12.0);
+    }
+}
+
+TEST(FfmpegVideoSource, Bt601ClipTaggedOnlyByItsPrimariesUsesTheBt601Matrix) {
+    // SMPTE bars at 1280 × 720: high definition would otherwise be taken for BT.709. The top row's
+    // seven bars are 75 % white, yellow, cyan, green, magenta, red and blue.
+    SharedPicture bars = openClip("colour-bt601-720p.mp4")->picture({0, 25});
+    ASSERT_EQ(bars->width, 1280);
+    const int expected[7][3] = {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0},
+                                {191, 0, 191},   {191, 0, 0},   {0, 0, 191}};
+    for (int bar = 0; bar < 7; ++bar) {
+        const int64_t x = (2 * bar + 1) * 1280 / 14;
+        const uint8_t* p = &bars->rgba[static_cast<size_t>((100 * 1280 + x) * 4)];
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(p[c], expected[bar][c], 4) << "bar " << bar << " component " << c;
+        }
+    }
+}
+
 TEST(FfmpegVideoSource, SourcesOnDifferentThreadsDecodeIndependently) {
     std::vector<int> wrong(2, 0);
     std::vector<std::thread> threads;

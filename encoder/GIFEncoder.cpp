@@ -211,9 +211,8 @@ void GIFEncoder::reuseShown(const GIFPalette& palette, const GIFRaster& raster, 
                             bool shrink) {
     const std::array<uint32_t, 256> words = shownWords(palette);
     const int32_t limit = compression_.lossy > 0 ? lossyLimit(compression_.lossy) : 0;
-    // Without lossy coding a pixel that shows what the canvas shows changes nothing, so shown_ can
-    // follow the changed pixels in the same pass.
-    const bool update = limit == 0;
+    same_.resize(static_cast<size_t>(bounds.width));
+    uint8_t* const same = same_.data();
     int64_t minX = bounds.width;
     int64_t maxX = -1;
     int64_t minY = bounds.height;
@@ -222,23 +221,30 @@ void GIFEncoder::reuseShown(const GIFPalette& palette, const GIFRaster& raster, 
         uint8_t* row = indices_.data() + y * bounds.width;
         const int64_t start = (bounds.y + y) * width_ + bounds.x;
         uint32_t* shown = shown_.data() + start;
-        const uint8_t* pixel = raster.pixels.data() + 4 * start;
-        int64_t left = -1;
-        int64_t right = -1;
-        int64_t run = 0;  // where the pixels that may show the canvas began
-        for (int64_t x = 0; x <= bounds.width; ++x) {
-            bool same = true;
-            if (x < bounds.width) {
+        // Which pixels show what the canvas shows; index 0 is a transparent pixel's, which shows the
+        // canvas anyway. Without lossy coding the others change shown_ whatever is written, so it
+        // follows them here, without a branch.
+        if (limit == 0) {
+            for (int64_t x = 0; x < bounds.width; ++x) {
                 const uint8_t index = row[x];
                 const uint32_t under = shown[x];
-                // Index 0 is a transparent pixel's: it shows the canvas anyway.
-                same = index == 0 || words[index] == under;
-                if (!same && limit > 0 && under != 0) {
-                    // With lossy coding: a colour whose error exceeds that of the pixel's own by at most
-                    // the limit.
+                const uint32_t word = words[index];
+                const bool shows = (index == 0) | (word == under);
+                same[x] = shows;
+                shown[x] = shows ? under : word;
+            }
+        } else {
+            // With lossy coding also a colour whose error exceeds that of the pixel's own by at most the
+            // limit; shown_ follows what the coder writes.
+            const uint8_t* pixel = raster.pixels.data() + 4 * start;
+            for (int64_t x = 0; x < bounds.width; ++x) {
+                const uint8_t index = row[x];
+                const uint32_t under = shown[x];
+                bool shows = index == 0 || words[index] == under;
+                if (!shows && under != 0) {
                     const uint8_t* p = pixel + 4 * x;
                     const RGB& own = palette.colors[index];
-                    same =
+                    shows =
                         lossyDistance(p[0] - static_cast<int32_t>(under & 0xFF),
                                       p[1] - static_cast<int32_t>((under >> 8) & 0xFF),
                                       p[2] - static_cast<int32_t>((under >> 16) & 0xFF)) <=
@@ -246,21 +252,25 @@ void GIFEncoder::reuseShown(const GIFPalette& palette, const GIFRaster& raster, 
                                       p[2] - static_cast<int32_t>(own.b)) +
                             limit;
                 }
-                if (same) {
-                    continue;
-                }
-                if (left < 0) {
-                    left = x;
-                }
+                same[x] = shows;
+            }
+        }
+        int64_t left = -1;
+        int64_t right = -1;
+        for (int64_t x = 0; x < bounds.width;) {
+            if (same[x] == 0) {
+                left = left < 0 ? x : left;
                 right = x;
-                if (update) {
-                    shown[x] = words[index];
-                }
+                ++x;
+                continue;
             }
-            if (x - run >= kShortestReuse) {
-                std::memset(row + run, 0, static_cast<size_t>(x - run));
+            const auto* end =
+                static_cast<const uint8_t*>(std::memchr(same + x, 0, static_cast<size_t>(bounds.width - x)));
+            const int64_t stop = end != nullptr ? end - same : bounds.width;
+            if (stop - x >= kShortestReuse) {
+                std::memset(row + x, 0, static_cast<size_t>(stop - x));
             }
-            run = x + 1;
+            x = stop;
         }
         if (left >= 0) {
             minX = std::min(minX, left);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
-#include <optional>
 
 #include "encoder/LZW.h"
 #include "encoder/LossyLZW.h"
@@ -47,22 +47,6 @@ bool uncovers(const GIFRaster& raster, const GIFRaster& following) {
     const uint8_t* next = following.pixels.data();
     for (size_t i = 3; i < size; i += 4) {
         if (now[i] >= 128 && next[i] < 128) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Whether some pixel of `area` in `raster` is transparent. The alpha bytes of a row are and-ed, without
-// a branch per pixel, so that the loop vectorizes.
-bool showsClear(const GIFRaster& raster, const GIFRect& area) {
-    for (int64_t y = area.y; y < area.y + area.height; ++y) {
-        const uint8_t* row = raster.pixels.data() + 4 * (y * raster.width + area.x);
-        uint8_t all = 0xFF;
-        for (int64_t x = 0; x < area.width; ++x) {
-            all &= row[4 * x + 3];
-        }
-        if (all < 128) {
             return true;
         }
     }
@@ -125,33 +109,36 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
     const bool transparent = palette.transparent;
     const bool reuse = compression_.reuse && transparent;
     const GIFRect whole{0, 0, width_, height_};
-    const bool partial = previous_ && !dither_;
-    std::optional<GIFRect> changed;
-    if (reuse) {
-        // Outside the changed rectangle a pixel is as it was, so only the rectangle can hold the first
-        // clear pixel.
-        if (!clearSeen_) {
-            changed = partial ? GIFRect::difference(raster, *previous_) : whole;
-            clearSeen_ = showsClear(raster, *changed);
-        }
-    }
     // After the last frame the canvas is wiped for the first one, unless nothing was ever clear: the
-    // transparent entry of an opaque document that reuses pixels never shows clear.
-    const bool wipesLast = transparent && (!reuse || clearSeen_);
-
+    // transparent entry of an opaque document that reuses pixels never shows clear. Whether the last
+    // frame is the first to hold a clear pixel is seen from its indices.
+    const bool lastMayWipe = reuse && !clearSeen_ && following == nullptr;
     uint8_t disposal = kLeaveInPlace;
-    if (following == nullptr ? wipesLast : transparent && uncovers(raster, *following)) {
+    if (following == nullptr ? transparent && (!reuse || clearSeen_)
+                             : transparent && uncovers(raster, *following)) {
         disposal = kRestoreToBackground;
     }
 
     GIFRect bounds = whole;
-    if (partial && disposal == kLeaveInPlace) {
-        bounds = changed ? *changed : GIFRect::difference(raster, *previous_);
+    if (previous_ && !dither_ && disposal == kLeaveInPlace) {
+        bounds = GIFRect::difference(raster, *previous_);
     }
-    // Mapped exactly as without reuse, so that the screen shows the same picture. A frame that is
-    // wiped keeps the whole canvas, so that the next frame starts from a cleared one. Without a
-    // previous frame the canvas shows nothing to reuse.
+    // Mapped exactly as without reuse, so that the screen shows the same picture.
     palette.indices(raster, bounds, dither_, indices_);
+    // Only transparent pixels take index 0 here. Outside the rectangle a pixel is as it was, so only the
+    // rectangle can hold the first clear one.
+    if (reuse && !clearSeen_) {
+        clearSeen_ = std::memchr(indices_.data(), 0, indices_.size()) != nullptr;
+        if (clearSeen_ && lastMayWipe) {
+            disposal = kRestoreToBackground;
+            if (!(bounds == whole)) {
+                bounds = whole;
+                palette.indices(raster, bounds, dither_, indices_);
+            }
+        }
+    }
+    // A frame that is wiped keeps the whole canvas, so that the next frame starts from a cleared one.
+    // Without a previous frame the canvas shows nothing to reuse.
     if (reuse && previous_) {
         reuseShown(palette, raster, bounds, disposal == kLeaveInPlace);
     }
@@ -211,8 +198,20 @@ void GIFEncoder::reuseShown(const GIFPalette& palette, const GIFRaster& raster, 
                             bool shrink) {
     const std::array<uint32_t, 256> words = shownWords(palette);
     const int32_t limit = compression_.lossy > 0 ? lossyLimit(compression_.lossy) : 0;
-    same_.resize(static_cast<size_t>(bounds.width));
-    uint8_t* const same = same_.data();
+    const int64_t n = bounds.width;
+    same_.resize(static_cast<size_t>((n + 63) / 64));
+    uint64_t* const same = same_.data();
+    // The first place from x on whose mark is `value`, or n; marks past n are clear.
+    const auto next = [same, n](int64_t x, bool value) {
+        while (x < n) {
+            const uint64_t marks = (value ? same[x >> 6] : ~same[x >> 6]) & (~uint64_t{0} << (x & 63));
+            if (marks != 0) {
+                return std::min(n, (x & ~int64_t{63}) + std::countr_zero(marks));
+            }
+            x = (x & ~int64_t{63}) + 64;
+        }
+        return n;
+    };
     int64_t minX = bounds.width;
     int64_t maxX = -1;
     int64_t minY = bounds.height;
@@ -221,6 +220,7 @@ void GIFEncoder::reuseShown(const GIFPalette& palette, const GIFRaster& raster, 
         uint8_t* row = indices_.data() + y * bounds.width;
         const int64_t start = (bounds.y + y) * width_ + bounds.x;
         uint32_t* shown = shown_.data() + start;
+        std::fill(same_.begin(), same_.end(), 0);
         // Which pixels show what the canvas shows; index 0 is a transparent pixel's, which shows the
         // canvas anyway. Without lossy coding the others change shown_ whatever is written, so it
         // follows them here, without a branch.
@@ -230,7 +230,7 @@ void GIFEncoder::reuseShown(const GIFPalette& palette, const GIFRaster& raster, 
                 const uint32_t under = shown[x];
                 const uint32_t word = words[index];
                 const bool shows = (index == 0) | (word == under);
-                same[x] = shows;
+                same[x >> 6] |= uint64_t{shows} << (x & 63);
                 shown[x] = shows ? under : word;
             }
         } else {
@@ -252,25 +252,22 @@ void GIFEncoder::reuseShown(const GIFPalette& palette, const GIFRaster& raster, 
                                       p[2] - static_cast<int32_t>(own.b)) +
                             limit;
                 }
-                same[x] = shows;
+                same[x >> 6] |= uint64_t{shows} << (x & 63);
             }
         }
         int64_t left = -1;
         int64_t right = -1;
-        for (int64_t x = 0; x < bounds.width;) {
-            if (same[x] == 0) {
+        for (int64_t x = 0; x < n;) {
+            const int64_t run = next(x, true);
+            if (run > x) {
                 left = left < 0 ? x : left;
-                right = x;
-                ++x;
-                continue;
+                right = run - 1;
             }
-            const auto* end =
-                static_cast<const uint8_t*>(std::memchr(same + x, 0, static_cast<size_t>(bounds.width - x)));
-            const int64_t stop = end != nullptr ? end - same : bounds.width;
-            if (stop - x >= kShortestReuse) {
-                std::memset(row + x, 0, static_cast<size_t>(stop - x));
+            const int64_t end = next(run, false);
+            if (end - run >= kShortestReuse) {
+                std::memset(row + run, 0, static_cast<size_t>(end - run));
             }
-            x = stop;
+            x = end;
         }
         if (left >= 0) {
             minX = std::min(minX, left);

@@ -72,7 +72,7 @@ private:
     // Scratch storage reused across frames.
     std::vector<uint8_t> indices_;
     std::vector<uint8_t> compressed_;
-    std::vector<uint8_t> same_;  // one row of reuseShown's marks
+    std::vector<uint64_t> same_;  // one row of reuseShown's marks, a bit per pixel
 
     // Turns runs of the indices of `bounds` that show what shown_ shows (with lossy coding: a colour
     // near the pixel's in `raster`) into the transparent index and, when `shrink`, cuts bounds and

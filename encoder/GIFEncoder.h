@@ -16,7 +16,9 @@ struct GIFCompression {
     // rectangle is shrunk to the rest; the palette must reserve entry 0 (GIFPalette::transparent), also
     // for a document without transparent pixels. Every decoder shows the same frames as without it.
     bool reuse = false;
-    // 0 (off) ... 100: how far the LZW coder may take a neighbouring colour to lengthen a string.
+    // 0 (off) ... 100: how far from its true colour (see lossyLimit) the LZW coder may take another
+    // entry to lengthen a string and, with reuse, a pixel may keep showing what the canvas shows.
+    // Clear pixels stay clear and opaque ones opaque.
     int64_t lossy = 0;
 
     friend bool operator==(const GIFCompression&, const GIFCompression&) = default;
@@ -61,7 +63,21 @@ private:
     std::optional<GIFRaster> previous_;
     int64_t width_;
     int64_t height_;
+    // With reuse: the canvas a decoder shows after the last frame and its disposal, one word per pixel
+    // (red in the low byte, then green, blue and 255), 0 where it shows no colour of ours.
+    std::vector<uint32_t> shown_;
+    // With reuse: whether a frame so far had a transparent pixel. Until one has, the transparent entry
+    // serves reuse alone and frames are never wiped.
+    bool clearSeen_ = false;
     // Scratch storage reused across frames.
     std::vector<uint8_t> indices_;
     std::vector<uint8_t> compressed_;
+    std::vector<uint64_t> same_;  // one row of reuseShown's marks, a bit per pixel
+
+    // Turns runs of the indices of `bounds` that show what shown_ shows (with lossy coding: a colour
+    // near the pixel's in `raster`) into the transparent index and, when `shrink`, cuts bounds and
+    // indices_ down to the pixels that change. Without lossy coding it also records those in shown_.
+    void reuseShown(const GIFPalette& palette, const GIFRaster& raster, GIFRect& bounds, bool shrink);
+    // Records in shown_ what the written indices of `bounds` show.
+    void updateShown(const GIFPalette& palette, const GIFRect& bounds);
 };

@@ -84,15 +84,10 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
     const GIFPalette& palette = localPalettes_ ? local : palette_;
     const bool transparent = palette.transparent;
 
-    uint8_t disposal = kLeaveInPlace;
-    if (transparent && (following == nullptr || uncovers(raster, *following))) {
-        disposal = kRestoreToBackground;
-    }
-
-    GIFRect bounds{0, 0, width_, height_};
-    if (previous_ && disposal == kLeaveInPlace && !dither_) {
-        bounds = GIFRect::difference(raster, *previous_);
-    }
+    const GIFLayout placed =
+        layout(raster, following, previous_ ? &*previous_ : nullptr, transparent, dither_);
+    const uint8_t disposal = placed.restore ? kRestoreToBackground : kLeaveInPlace;
+    const GIFRect bounds = placed.bounds;
 
     static constexpr uint8_t control[] = {0x21, 0xF9, 0x04};
     data_.insert(data_.end(), std::begin(control), std::end(control));
@@ -133,6 +128,16 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
     } else {
         previous_ = raster;
     }
+}
+
+GIFLayout GIFEncoder::layout(const GIFRaster& raster, const GIFRaster* following, const GIFRaster* shown,
+                             bool transparent, bool dither) {
+    GIFLayout result{{0, 0, raster.width, raster.height}, false};
+    result.restore = transparent && (following == nullptr || uncovers(raster, *following));
+    if (shown && !result.restore && !dither) {
+        result.bounds = GIFRect::difference(raster, *shown);
+    }
+    return result;
 }
 
 std::vector<uint8_t> GIFEncoder::finish() {

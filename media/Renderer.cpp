@@ -63,6 +63,19 @@ GIFRaster Renderer::draw(const GIFFrame& frame, std::future<SharedPicture>& ahea
     return compose(rect, ahead.get());
 }
 
+SharedPicture Renderer::sourcePicture(const GIFFrame& frame) {
+    checkCancellation();
+    return picture(frame, GIFMedia::placement(frame, static_cast<double>(options_.width),
+                                              static_cast<double>(options_.height)));
+}
+
+GIFRaster Renderer::draw(const GIFFrame& frame, const SharedPicture& picture) {
+    checkCancellation();
+    RectF rect =
+        GIFMedia::placement(frame, static_cast<double>(options_.width), static_cast<double>(options_.height));
+    return compose(rect, picture);
+}
+
 bool Renderer::decodesAhead(const GIFFrame& frame) const {
     return !sample_ && !frame.time && services_.images.concurrent();
 }

@@ -199,7 +199,7 @@ std::variant<CliArguments, UsageError> parseArguments(const std::vector<std::str
     const std::map<std::string, bool*, std::less<>> flags = {
         {"--dither", &parsed.dither},   {"--smaller", &parsed.smaller}, {"--estimate", &parsed.estimate},
         {"--quiet", &parsed.quiet},     {"--help", &parsed.help},       {"-h", &parsed.help},
-        {"--version", &parsed.version},
+        {"--version", &parsed.version}, {"--timings", &parsed.timings},
     };
 
     bool optionsEnded = false;
@@ -274,6 +274,7 @@ Output:
                            and the path written is printed
       --estimate           print the estimated size instead of writing anything
       --quiet              no progress bar
+      --timings            print how long the import and the estimate or the export took
 
 Canvas:
       --size MODE          first, largest or smallest: the frame the canvas follows

@@ -34,6 +34,7 @@ struct CliArguments {
     std::optional<RGB> background;      // also turns transparency off
     std::optional<std::string> preset;  // the preset menu's entry: "Chat", "Email", "Web", "Best Quality"
     bool estimate = false;
+    bool timings = false;  // how long the import and the estimate or export took, on standard error
     bool quiet = false;
     bool help = false;
     bool version = false;

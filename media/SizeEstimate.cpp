@@ -6,6 +6,8 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <thread>
+#include <utility>
 
 #include "encoder/Cancellation.h"
 #include "encoder/GIFEncoder.h"
@@ -24,6 +26,8 @@ constexpr int64_t kPairs = 12;
 // Below this many bytes a pixel on the small canvas a picture is flat: too little detail to show how
 // much more its full-size picture costs.
 constexpr double kFlatDensity = 0.05;
+// A preview whose neighbouring pixels differ by less than this many levels on average is flat.
+constexpr double kFlatLevels = 1.0;
 constexpr int64_t kClipMeasures = 2;
 // A clip with fewer frames than this in the document is measured once: a second picture would cost a
 // good part of its export.
@@ -95,28 +99,43 @@ public:
         cache_.measured = 0;
         cache_.decoded = 0;
 
-        const std::vector<int64_t> palettePositions = EncodePipeline::paletteFrames(n_);
-        size_t next = 0;
-        palette_ = EncodePipeline::palette(n_, options_, transparency_,
-                                           [&] { return drawSmall(palettePositions[next++]); });
-        const GIFRaster first = drawSmall(0);
-        repeat_ = repeatCost(first);
+        // The source pictures are decoded on a thread of their own while the previews are worked on:
+        // opening a clip and decoding its first picture takes about as long as all the small-canvas work.
+        std::vector<Measured> chosen = chooseMeasured();
         std::vector<Candidate> candidates = twelfths();
-        const std::vector<FrameChanges::Change> changes = FrameChanges::changes(
-            n_, [&](int64_t i) { return drawSmall(i); }, [&](int64_t i) { return samePicture(i); },
-            transparency_, palette_.transparent, options_.dither,
-            [&](int64_t i, const GIFRaster& before, const GIFRaster& now,
-                const FrameChanges::Change& change) { keep(candidates, i, before, now, change); });
-        const std::vector<Pair> pairs = encodePairs(candidates, changes);
-        ratios();
+        std::vector<FrameChanges::Change> changes;
+        std::vector<Pair> pairs;
+        {
+            std::jthread decoding([this, &chosen, token = runningStopToken()] {
+                CancellationScope scope(token);
+                decode(chosen);
+            });
+            const std::vector<int64_t> palettePositions = EncodePipeline::paletteFrames(n_);
+            size_t next = 0;
+            palette_ = EncodePipeline::palette(n_, options_, transparency_,
+                                               [&] { return drawSmall(palettePositions[next++]); });
+            repeat_ = repeatCost(drawSmall(0));
+            changes = FrameChanges::changes(
+                n_, [&](int64_t i) { return drawSmall(i); }, [&](int64_t i) { return samePicture(i); },
+                transparency_, palette_.transparent, options_.dither,
+                [&](int64_t i, const GIFRaster& before, const GIFRaster& now,
+                    const FrameChanges::Change& change) { keep(candidates, i, before, now, change); });
+            pairs = encodePairs(candidates, changes);
+            for (Measured& m : chosen) {
+                if (!m.known) {
+                    m.small = {0, wholeBytes(drawSmall(m.position))};
+                }
+            }
+        }
+        checkCancellation();
+        measure(chosen);
 
         const GIFEncoder header = writer(options_.width, options_.height);
         double total = static_cast<double>(header.data().size()) + 1;  // with the trailer
-        const EstimateCache::Measure start = measureSmall(0);
-        if (std::optional<EstimateCache::Measure> full = measureFull(0)) {
-            total += static_cast<double>(full->full);
+        if (first_) {
+            total += static_cast<double>(first_->full);
         } else {
-            total += static_cast<double>(start.small) * ratioOf(0);
+            total += static_cast<double>(measureSmall(0).small) * ratioOf(0);
         }
 
         const double smallArea = static_cast<double>(small_.width * small_.height);
@@ -278,32 +297,22 @@ private:
                kFlatDensity * static_cast<double>(small_.width * small_.height);
     }
 
-    // Frame i written whole at full size and on the small canvas; nothing when its file cannot be read.
-    std::optional<EstimateCache::Measure> measureFull(int64_t i,
-                                                      std::optional<EstimateCache::Measure> small = {}) {
-        const GIFFrame& frame = frames_[static_cast<size_t>(i)];
-        const std::string key = measureKey(frame, options_, transparency_);
-        if (auto found = cache_.measures.find(key); found != cache_.measures.end()) {
-            return found->second;
+    // Whether the frame's preview shows too little detail to say how much more its full-size picture
+    // costs: neighbouring pixels differ by less than a level on average.
+    static bool flatPreview(const GIFFrame& frame) {
+        if (!frame.thumbnail || frame.thumbnail->width < 2) {
+            return true;
         }
-        EstimateCache::Measure m = small ? *small : measureSmall(i);
-        try {
-            if (fullSizeIsPreview(frame)) {
-                m.full = m.small;
-            } else {
-                m.full = wholeBytes(drawFull(frame));
-                ++cache_.measured;
+        const Picture& p = *frame.thumbnail;
+        const auto row = static_cast<size_t>(p.width) * 4;
+        uint64_t sum = 0;
+        for (size_t y = 0; y < static_cast<size_t>(p.height); ++y) {
+            const uint8_t* line = p.rgba.data() + y * row;
+            for (size_t i = 4; i < row; ++i) {
+                sum += static_cast<uint64_t>(std::abs(line[i] - line[i - 4]));
             }
-        } catch (const TaskCancelled&) {
-            throw;
-        } catch (const std::exception&) {
-            return std::nullopt;
         }
-        if (cache_.measures.size() >= kMeasuresKept) {
-            cache_.measures.clear();
-        }
-        cache_.measures[key] = m;
-        return m;
+        return static_cast<double>(sum) < kFlatLevels * static_cast<double>(p.height * (p.width - 1) * 4);
     }
 
     // Whether the small canvas is the canvas and the frame's preview is drawn on it no larger than it is:
@@ -318,30 +327,63 @@ private:
                static_cast<double>(frame.thumbnail->height) >= std::abs(rect.height) - 0.5;
     }
 
-    // The frame at full size, from the source picture decoded for it or for a larger canvas before.
-    GIFRaster drawFull(const GIFFrame& frame) {
+    // The size a frame's source picture is decoded for: its placed size on the canvas.
+    std::pair<int64_t, int64_t> drawnSize(const GIFFrame& frame) const {
         const RectF rect = GIFMedia::placement(frame, static_cast<double>(options_.width),
                                                static_cast<double>(options_.height));
-        const auto width = static_cast<int64_t>(std::ceil(std::abs(rect.width)));
-        const auto height = static_cast<int64_t>(std::ceil(std::abs(rect.height)));
-        const std::string key = pictureKey(frame);
-        if (auto found = cache_.pictures.find(key); found != cache_.pictures.end() &&
-                                                    found->second.width >= width &&
-                                                    found->second.height >= height) {
-            return sources_.draw(frame, found->second.picture);
-        }
-        SharedPicture picture = sources_.sourcePicture(frame);
-        ++cache_.decoded;
-        if (cache_.pictures.size() >= kPicturesKept) {
-            cache_.pictures.clear();
-        }
-        cache_.pictures[key] = {picture, width, height};
-        return sources_.draw(frame, picture);
+        return {static_cast<int64_t>(std::ceil(std::abs(rect.width))),
+                static_cast<int64_t>(std::ceil(std::abs(rect.height)))};
     }
 
-    // Measures the first frame, up to two pictures about a second apart in each clip, and two stills,
-    // passing over flat ones, and keeps their ratios by source and kind.
-    void ratios() {
+    // A source picture decoded before for this frame at its drawn size or larger, or nullptr.
+    SharedPicture decodedBefore(const GIFFrame& frame) const {
+        const auto [width, height] = drawnSize(frame);
+        if (auto found = cache_.pictures.find(pictureKey(frame)); found != cache_.pictures.end() &&
+                                                                  found->second.width >= width &&
+                                                                  found->second.height >= height) {
+            return found->second.picture;
+        }
+        return nullptr;
+    }
+
+    // One picture to write at full size: the frame, its bytes on the small canvas, and its source
+    // picture once decoded (nullptr when that failed).
+    struct Measured {
+        int64_t position = 0;
+        EstimateCache::Measure small;
+        bool known = false;  // in the cache already
+        bool decode = false;
+        SharedPicture picture;
+    };
+
+    // The first frame, then up to two pictures about a second apart in each clip (one of a short clip)
+    // and two stills, passing over flat ones.
+    std::vector<Measured> chooseMeasured() {
+        std::vector<Measured> chosen;
+        auto add = [&](int64_t i, bool always) {
+            for (const Measured& m : chosen) {
+                if (m.position == i) {
+                    return true;
+                }
+            }
+            const GIFFrame& frame = frames_[static_cast<size_t>(i)];
+            if (!always && flatPreview(frame)) {
+                return false;
+            }
+            Measured m{i, {}, false, false, nullptr};
+            const std::string key = measureKey(frame, options_, transparency_);
+            if (auto found = cache_.measures.find(key); found != cache_.measures.end()) {
+                m.small = found->second;
+                m.known = true;
+            } else if (!fullSizeIsPreview(frame)) {
+                m.picture = decodedBefore(frame);
+                m.decode = !m.picture;
+            }
+            chosen.push_back(std::move(m));
+            return true;
+        };
+        add(0, true);
+
         std::map<std::string, std::vector<int64_t>> clips;
         std::vector<std::string> clipOrder;
         std::vector<int64_t> stills;
@@ -359,22 +401,6 @@ private:
                 stills.push_back(i);
             }
         }
-
-        auto take = [&](int64_t i) {
-            const EstimateCache::Measure small = measureSmall(i);
-            if (flat(small)) {
-                return false;
-            }
-            std::optional<EstimateCache::Measure> m = measureFull(i, small);
-            if (!m) {
-                return false;
-            }
-            const GIFFrame& frame = frames_[static_cast<size_t>(i)];
-            bySource_[frame.url.string()].add(*m, repeat_);
-            (frame.time ? clipRatio_ : stillRatio_).add(*m, repeat_);
-            return true;
-        };
-
         for (const std::string& url : clipOrder) {
             std::vector<int64_t> positions = clips[url];
             std::stable_sort(positions.begin(), positions.end(), [&](int64_t a, int64_t b) {
@@ -382,9 +408,9 @@ private:
                        frames_[static_cast<size_t>(b)].time->seconds();
             });
             const double start = frames_[static_cast<size_t>(positions.front())].time->seconds();
+            const int64_t wanted = positions.size() >= kLongClip ? kClipMeasures : 1;
             int64_t taken = 0;
             size_t at = 0;
-            const int64_t wanted = positions.size() >= kLongClip ? kClipMeasures : 1;
             for (int64_t attempt = 0; attempt < kTries && taken < wanted && at < positions.size();
                  ++attempt) {
                 const double from = start + kClipStep * static_cast<double>(attempt);
@@ -392,7 +418,7 @@ private:
                        frames_[static_cast<size_t>(positions[at])].time->seconds() < from) {
                     ++at;
                 }
-                if (take(positions[at])) {
+                if (add(positions[at], false)) {
                     ++taken;
                 }
                 ++at;
@@ -413,8 +439,68 @@ private:
         }
         int64_t taken = 0;
         for (size_t j = 0; j < order.size() && j < kTries && taken < kStillMeasures; ++j) {
-            if (take(order[j])) {
+            if (add(order[j], false)) {
                 ++taken;
+            }
+        }
+        return chosen;
+    }
+
+    // Decodes the chosen pictures that need it, on the calling thread. A picture that cannot be read is
+    // left out; cancellation ends the work and is noticed by the estimate's own next check.
+    void decode(std::vector<Measured>& chosen) {
+        for (Measured& m : chosen) {
+            if (!m.decode) {
+                continue;
+            }
+            try {
+                m.picture = sources_.sourcePicture(frames_[static_cast<size_t>(m.position)]);
+            } catch (const TaskCancelled&) {
+                return;
+            } catch (const std::exception&) {
+                m.picture = nullptr;
+            }
+        }
+    }
+
+    // Writes the chosen pictures at full size, keeps them in the cache, and adds them to the ratios of
+    // their source and kind (flat ones only to the first frame's).
+    void measure(std::vector<Measured>& chosen) {
+        for (Measured& m : chosen) {
+            const GIFFrame& frame = frames_[static_cast<size_t>(m.position)];
+            const std::string key = measureKey(frame, options_, transparency_);
+            std::optional<EstimateCache::Measure> result;
+            if (m.known) {
+                result = cache_.measures[key];
+            } else if (fullSizeIsPreview(frame)) {
+                result = EstimateCache::Measure{m.small.small, m.small.small};
+            } else if (m.picture) {
+                if (m.decode) {
+                    ++cache_.decoded;
+                    if (cache_.pictures.size() >= kPicturesKept) {
+                        cache_.pictures.clear();
+                    }
+                    const auto [width, height] = drawnSize(frame);
+                    cache_.pictures[pictureKey(frame)] = {m.picture, width, height};
+                }
+                result = EstimateCache::Measure{wholeBytes(sources_.draw(frame, m.picture)), m.small.small};
+                ++cache_.measured;
+            }
+            if (!result) {
+                continue;
+            }
+            if (!m.known) {
+                if (cache_.measures.size() >= kMeasuresKept) {
+                    cache_.measures.clear();
+                }
+                cache_.measures[key] = *result;
+            }
+            if (m.position == 0) {
+                first_ = result;
+            }
+            if (!flat(*result)) {
+                bySource_[frame.url.string()].add(*result, repeat_);
+                (frame.time ? clipRatio_ : stillRatio_).add(*result, repeat_);
             }
         }
     }
@@ -437,7 +523,12 @@ private:
         if (std::optional<double> r = all.value()) {
             return *r;
         }
-        return 1 / (small_.scale * small_.scale);
+        // Only flat pictures: the first frame's, flat or not, says more than the count of pixels.
+        Ratio start;
+        if (first_) {
+            start.add(*first_, repeat_);
+        }
+        return start.value().value_or(1 / (small_.scale * small_.scale));
     }
 
     const std::vector<GIFFrame>& frames_;
@@ -452,6 +543,7 @@ private:
     GIFCompression compression_;
     GIFPalette palette_;
     int64_t repeat_ = 0;
+    std::optional<EstimateCache::Measure> first_;  // the first frame's, unless its file cannot be read
     std::map<std::string, Ratio> bySource_;
     Ratio clipRatio_;
     Ratio stillRatio_;

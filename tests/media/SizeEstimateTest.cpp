@@ -1,4 +1,6 @@
 #include <cstdlib>
+#include <future>
+#include <thread>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -255,6 +257,33 @@ TEST_F(SizeEstimate, FailsAsTheEncodeDoesAndStopsWhenCancelled) {
     // The cache is left usable, and free for the next estimate.
     fakes.drawing.onDraw = nullptr;
     EXPECT_GT(estimate(&cache), 0);
+}
+
+// A superseded estimate still finishing and the next one never work on the cache at once.
+TEST_F(SizeEstimate, HoldsItsCacheThroughout) {
+    GIFMedia::EstimateCache cache;
+    std::promise<void> drawing;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool first = true;
+    fakes.drawing.onDraw = [&] {
+        if (first) {
+            first = false;
+            drawing.set_value();
+            released.wait();
+        }
+    };
+    std::thread running([&] { estimate(&cache); });
+    drawing.get_future().wait();
+    const bool free = cache.mutex.try_lock();
+    if (free) {
+        cache.mutex.unlock();
+    }
+    release.set_value();
+    running.join();
+    EXPECT_FALSE(free);
+    ASSERT_TRUE(cache.mutex.try_lock());
+    cache.mutex.unlock();
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ SharedPicture Renderer::picture(const GIFFrame& frame, const RectF& rect) {
 SharedPicture Renderer::videoPicture(const GIFFrame& frame, const RectF& rect) {
     std::unique_ptr<VideoSource>& clip = clips_[frame.url.string()];
     if (!clip) {
-        clip = services_.video.open(frame.url);
+        clip = few_ ? services_.video.openForFew(frame.url) : services_.video.open(frame.url);
     }
     // A picture need not be larger than it is drawn: decoding straight to the drawn size resamples it
     // once instead of scaling a 4096-pixel picture and then reducing it again on the canvas.

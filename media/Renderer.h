@@ -41,6 +41,9 @@ public:
     // The frame drawn with `picture` in place of its own. Throws TaskCancelled or the canvas's ToolError.
     GIFRaster draw(const GIFFrame& frame, const SharedPicture& picture);
 
+    // Opens clips for a few pictures rather than a run of them (VideoDecoder::openForFew).
+    void forFewPictures() noexcept { few_ = true; }
+
     // Whether `stillPicture` may decode this frame's picture ahead, on any thread and alongside other
     // calls: a still image in a full render, with an image decoder that allows it.
     bool decodesAhead(const GIFFrame& frame) const;
@@ -57,5 +60,6 @@ private:
     const MediaServices& services_;
     GIFOptions options_;
     bool sample_;
+    bool few_ = false;
     std::unordered_map<std::string, std::unique_ptr<VideoSource>> clips_;
 };

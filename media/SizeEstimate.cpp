@@ -93,7 +93,9 @@ public:
           smallOptions_(scaled(options, small_)),
           previews_(services, smallOptions_, true),
           sources_(services, options, false),
-          compression_(EncodePipeline::compressionOf(options)) {}
+          compression_(EncodePipeline::compressionOf(options)) {
+        sources_.forFewPictures();
+    }
 
     int64_t run() {
         cache_.measured = 0;

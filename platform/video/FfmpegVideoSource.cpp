@@ -211,6 +211,8 @@ struct FfmpegVideoSource::State {
     int64_t lastMaxWidth = 0;
     int64_t lastMaxHeight = 0;
 
+    bool few = false;  // one decoding thread
+
     void open(const std::filesystem::path& file);
     void position(int64_t target);
     void seekTo(int64_t target);
@@ -289,7 +291,7 @@ void FfmpegVideoSource::State::open(const std::filesystem::path& file) {
     // One thread more than processors, as FFmpeg picks by itself: frame threads wait on their reference
     // pictures, and the spare one keeps the processors busy meanwhile. Each keeps about 9 MB of pictures
     // alive on a 1080p clip, hence the cap.
-    codec->thread_count = std::min(av_cpu_count() + 1, largestDecoderThreads);
+    codec->thread_count = few ? 1 : std::min(av_cpu_count() + 1, largestDecoderThreads);
     codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     codec->max_pixels = largestPicturePixels;
     check(avcodec_open2(codec.get(), decoder, nullptr));
@@ -685,8 +687,10 @@ void FfmpegVideoSource::State::scaleInto(const AVFrame* frame, uint8_t* target, 
     check(sws_scale_frame(scaler.get(), output.get(), frame));
 }
 
-FfmpegVideoSource::FfmpegVideoSource(const std::filesystem::path& file) : state_(std::make_unique<State>()) {
+FfmpegVideoSource::FfmpegVideoSource(const std::filesystem::path& file, bool few)
+    : state_(std::make_unique<State>()) {
     silenceLogging();
+    state_->few = few;
     state_->open(file);
 }
 

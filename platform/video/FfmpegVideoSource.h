@@ -16,7 +16,8 @@ public:
     // Opens the file as an MPEG-4/QuickTime clip and its first video stream (attached cover pictures
     // are skipped). Throws PlatformError with FFmpeg's text when the file cannot be read, when its
     // video stream has no decoder or declares an impossible picture size.
-    explicit FfmpegVideoSource(const std::filesystem::path& file);
+    // `few`: one decoding thread, for a few pictures rather than a run.
+    explicit FfmpegVideoSource(const std::filesystem::path& file, bool few = false);
     ~FfmpegVideoSource() override;
 
     FfmpegVideoSource(const FfmpegVideoSource&) = delete;

@@ -23,6 +23,8 @@ using GIFMedia::EstimateCache;
 
 constexpr int64_t kMaximumSide = 4096;
 constexpr int64_t kPairs = 12;
+// Runs of frames from one source priced by a pair of their own, at most; beyond, by the nearest pair.
+constexpr int64_t kMostRuns = 64;
 // Below this many bytes a pixel on the small canvas a picture is flat: too little detail to show how
 // much more its full-size picture costs.
 constexpr double kFlatDensity = 0.05;
@@ -95,6 +97,10 @@ public:
           sources_(services, options, false),
           compression_(EncodePipeline::compressionOf(options)) {
         sources_.forFewPictures();
+        runs_.reserve(frames.size());
+        for (size_t i = 0; i < frames.size(); ++i) {
+            runs_.push_back(i == 0 ? 0 : runs_.back() + (frames[i].url != frames[i - 1].url ? 1 : 0));
+        }
     }
 
     int64_t run() {
@@ -144,7 +150,7 @@ public:
         const double scaleArea = small_.scale * small_.scale;
         for (int64_t i = 1; i < n_; ++i) {
             const FrameChanges::Change& change = changes[static_cast<size_t>(i)];
-            const Pair* pair = nearestPair(pairs, i);
+            const Pair* pair = nearestPair(pairs, changes, i);
             const double overhead = static_cast<double>(pair ? pair->overhead : repeat_);
             if (change.repeat || !pair) {
                 total += overhead;
@@ -251,40 +257,87 @@ private:
     std::vector<Pair> encodePairs(std::vector<Candidate>& candidates,
                                   const std::vector<FrameChanges::Change>& changes) {
         std::vector<Pair> pairs;
-        const bool localTables = options_.quality == GIFQuality::high;
         for (Candidate& c : candidates) {
             if (!c.chosen && c.before) {
                 c.chosen = c.before;
                 c.previous = drawSmall(*c.before - 1);
                 c.now = drawSmall(*c.before);
             }
-            if (!c.chosen) {
+            if (c.chosen && (pairs.empty() || pairs.back().position != *c.chosen)) {
+                pairs.push_back(encodePair(*c.chosen, c.previous, c.now, changes));
+            }
+        }
+        // A run of frames from one source is priced by its own pictures, and a whole frame by a whole
+        // one: a still after a clip, or a clip's frame written whole before a transparent picture, does
+        // not cost what the clip's changed pixels cost. Each run gets a pair for each kind it lacks.
+        std::vector<int64_t> firsts;
+        for (int64_t i = 1; i < n_; ++i) {
+            const FrameChanges::Change& change = changes[static_cast<size_t>(i)];
+            if (change.repeat) {
                 continue;
             }
-            GIFEncoder encoder = writer(small_.width, small_.height);
-            encoder.frame(c.previous, kAnyDelay, transparency_ ? &c.now : nullptr);
-            const size_t start = encoder.data().size();
-            // With local tables each frame carries one of its own colours.
-            const int64_t overhead = localTables ? repeatCost(c.previous) : repeat_;
-            encoder.frame(c.now, kAnyDelay, nullptr);
-            const auto bytes = static_cast<int64_t>(encoder.data().size() - start);
-            const FrameChanges::Change& change = changes[static_cast<size_t>(*c.chosen)];
-            const double area = static_cast<double>(change.rect.width * change.rect.height);
-            pairs.push_back(
-                {*c.chosen, static_cast<double>(std::max<int64_t>(0, bytes - overhead)) / area, overhead});
+            auto sameKind = [&](int64_t j) {
+                return runOf(j) == runOf(i) && changes[static_cast<size_t>(j)].whole == change.whole;
+            };
+            if (std::none_of(firsts.begin(), firsts.end(), sameKind)) {
+                firsts.push_back(i);
+            }
+            if (static_cast<int64_t>(firsts.size()) > kMostRuns) {
+                return pairs;
+            }
         }
+        for (int64_t i : firsts) {
+            const bool priced = std::any_of(pairs.begin(), pairs.end(), [&](const Pair& p) {
+                return runOf(p.position) == runOf(i) && changes[static_cast<size_t>(p.position)].whole ==
+                                                            changes[static_cast<size_t>(i)].whole;
+            });
+            if (!priced) {
+                pairs.push_back(encodePair(i, drawSmall(i - 1), drawSmall(i), changes));
+            }
+        }
+        std::sort(pairs.begin(), pairs.end(),
+                  [](const Pair& a, const Pair& b) { return a.position < b.position; });
         return pairs;
     }
 
-    const Pair* nearestPair(const std::vector<Pair>& pairs, int64_t i) const {
+    // The writer's bytes for frame i after frame i − 1, both drawn on the small canvas.
+    Pair encodePair(int64_t i, const GIFRaster& previous, const GIFRaster& now,
+                    const std::vector<FrameChanges::Change>& changes) const {
+        GIFEncoder encoder = writer(small_.width, small_.height);
+        encoder.frame(previous, kAnyDelay, transparency_ ? &now : nullptr);
+        const size_t start = encoder.data().size();
+        // With local tables each frame carries one of its own colours.
+        const int64_t overhead = options_.quality == GIFQuality::high ? repeatCost(previous) : repeat_;
+        // Its own raster as the next keeps it in place, so that it is written as the document's frame is,
+        // not whole as a last frame with transparency would be.
+        encoder.frame(now, kAnyDelay, transparency_ ? &now : nullptr);
+        const auto bytes = static_cast<int64_t>(encoder.data().size() - start);
+        const FrameChanges::Change& change = changes[static_cast<size_t>(i)];
+        const double area = static_cast<double>(change.rect.width * change.rect.height);
+        return {i, static_cast<double>(std::max<int64_t>(0, bytes - overhead)) / area, overhead};
+    }
+
+    // The pair nearest to frame i among those of its own run and kind (whole or not), else of its run,
+    // else of all.
+    const Pair* nearestPair(const std::vector<Pair>& pairs, const std::vector<FrameChanges::Change>& changes,
+                            int64_t i) const {
         const Pair* best = nullptr;
+        int bestRank = -1;
         for (const Pair& pair : pairs) {
-            if (!best || std::abs(pair.position - i) < std::abs(best->position - i)) {
+            const bool inRun = runOf(pair.position) == runOf(i);
+            const bool kind =
+                changes[static_cast<size_t>(pair.position)].whole == changes[static_cast<size_t>(i)].whole;
+            const int rank = (inRun ? 2 : 0) + (inRun && kind ? 1 : 0);
+            if (!best || rank > bestRank ||
+                (rank == bestRank && std::abs(pair.position - i) < std::abs(best->position - i))) {
                 best = &pair;
+                bestRank = rank;
             }
         }
         return best;
     }
+
+    int64_t runOf(int64_t i) const { return runs_[static_cast<size_t>(i)]; }
 
     EstimateCache::Measure measureSmall(int64_t i) {
         const std::string key = measureKey(frames_[static_cast<size_t>(i)], options_, transparency_);
@@ -546,6 +599,7 @@ private:
     GIFPalette palette_;
     int64_t repeat_ = 0;
     std::optional<EstimateCache::Measure> first_;  // the first frame's, unless its file cannot be read
+    std::vector<int64_t> runs_;  // by frame: the number of its run of frames from one source
     std::map<std::string, Ratio> bySource_;
     Ratio clipRatio_;
     Ratio stillRatio_;

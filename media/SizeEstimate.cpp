@@ -35,8 +35,9 @@ constexpr int64_t kClipMeasures = 2;
 // good part of its export.
 constexpr size_t kLongClip = 100;
 constexpr int64_t kStillMeasures = 2;
-constexpr int64_t kTries = 4;      // pictures looked at per clip, and among the stills, to find those
-constexpr double kClipStep = 1.0;  // seconds between the pictures looked at in a clip
+constexpr int64_t kTries = 4;        // pictures looked at per clip, and among the stills, to find those
+constexpr double kClipStep = 1.0;    // seconds from a flat picture of a clip to the next looked at
+constexpr double kSecondStep = 0.5;  // seconds from a clip's first measured picture to its second
 constexpr size_t kMeasuresKept = 512;
 constexpr size_t kPicturesKept = 8;
 constexpr int64_t kAnyDelay = 10;  // a delay's value does not change a frame's bytes
@@ -462,19 +463,25 @@ private:
                 return frames_[static_cast<size_t>(a)].time->seconds() <
                        frames_[static_cast<size_t>(b)].time->seconds();
             });
-            const double start = frames_[static_cast<size_t>(positions.front())].time->seconds();
+            auto seconds = [&](size_t k) {
+                return frames_[static_cast<size_t>(positions[k])].time->seconds();
+            };
             const int64_t wanted = positions.size() >= kLongClip ? kClipMeasures : 1;
             int64_t taken = 0;
             size_t at = 0;
+            double from = seconds(0);
             for (int64_t attempt = 0; attempt < kTries && taken < wanted && at < positions.size();
                  ++attempt) {
-                const double from = start + kClipStep * static_cast<double>(attempt);
-                while (at + 1 < positions.size() &&
-                       frames_[static_cast<size_t>(positions[at])].time->seconds() < from) {
+                while (at + 1 < positions.size() && seconds(at) < from) {
                     ++at;
                 }
+                // Flat pictures are passed over a second at a time; the second measure follows closely,
+                // since decoding up to it costs a picture's decoding for every frame between.
                 if (add(positions[at], false)) {
                     ++taken;
+                    from = seconds(at) + kSecondStep;
+                } else {
+                    from = seconds(at) + kClipStep;
                 }
                 ++at;
             }

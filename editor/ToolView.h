@@ -25,6 +25,9 @@
 
 class Timer;
 class Workbench;
+namespace GIFMedia {
+struct EstimateCache;
+}
 
 // The editor of one workspace window: the document (frames and options), everything remembered about the
 // work on it, and the commands that change it. No view toolkit: views read the state, call commands and
@@ -226,9 +229,10 @@ public:
 
     // The estimate's key: the revision's text, "-", and "true" or "false" for the workbench's busy flag.
     std::string estimateKey() const;
-    // Cancels the running estimate and starts a new one (when the editor is first shown). From then on
-    // the editor restarts it by itself whenever estimateKey() changes, until cancelEstimate().
-    void restartEstimate();
+    // Cancels the running estimate and starts a new one (when the editor is first shown), after the pause
+    // unless `pause` is false (a command line has no burst of edits to wait for). From then on the editor
+    // restarts it by itself, after the pause, whenever estimateKey() changes, until cancelEstimate().
+    void restartEstimate(bool pause = true);
     // Cancels the running estimate and stops following the key (when the editor goes away).
     void cancelEstimate();
 
@@ -295,7 +299,7 @@ private:
     // Notifies observers after a command; restarts the estimate first when its key moved.
     void notify();
     void followEstimateKey();
-    void updateEstimate();
+    void updateEstimate(bool pause = true);
     void launchEstimate(const std::vector<GIFFrame>& frames, const GIFOptions& options);
     void stopRunningEstimate();
     void playStep();
@@ -342,6 +346,9 @@ private:
     std::string estimateKey_;
     std::unique_ptr<Timer> estimateDebounce_;
     std::optional<std::stop_source> estimateStop_;
+    // What the document's estimates learn for the next; shared with the running one, which may outlive
+    // the editor. Superseded estimates may still be finishing when the next starts: the cache serialises them.
+    std::shared_ptr<GIFMedia::EstimateCache> estimateCache_;
 
     Subscription workbenchSubscription_;
     Observers observers_;

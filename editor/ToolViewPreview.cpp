@@ -18,7 +18,7 @@
 
 namespace {
 
-// A burst of edits leads to one sampled encode, this long after the last of them.
+// A burst of edits leads to one estimate, this long after the last of them.
 constexpr std::chrono::milliseconds estimateDebounce{450};
 
 // A GIF delay is counted in hundredths of a second.
@@ -81,11 +81,11 @@ std::string ToolView::estimateKey() const {
     return revision_.text() + "-" + (workbench_.busy() ? "true" : "false");
 }
 
-void ToolView::restartEstimate() {
+void ToolView::restartEstimate(bool pause) {
     followingEstimate_ = true;
     estimateKey_ = estimateKey();
     stopRunningEstimate();
-    updateEstimate();
+    updateEstimate(pause);
 }
 
 void ToolView::cancelEstimate() {
@@ -108,8 +108,12 @@ void ToolView::stopRunningEstimate() {
     }
 }
 
-void ToolView::updateEstimate() {
+void ToolView::updateEstimate(bool pause) {
     if (workbench_.busy() || frames_.empty() || clipPreviews_ != GIFMedia::ClipPreviews::every) {
+        return;
+    }
+    if (!pause) {
+        launchEstimate(frames_, options_);
         return;
     }
     estimateDebounce_ = services_.timers.start(
@@ -119,14 +123,17 @@ void ToolView::updateEstimate() {
 void ToolView::launchEstimate(const std::vector<GIFFrame>& frames, const GIFOptions& options) {
     std::stop_source stop;
     estimateStop_ = stop;
+    if (!estimateCache_) {
+        estimateCache_ = std::make_shared<GIFMedia::EstimateCache>();
+    }
     Dispatcher& dispatcher = services_.dispatcher;
     services_.background.run(Background::Priority::utility,
                              [this, media = services_.media, frames, options, token = stop.get_token(),
-                              &dispatcher, alive = alive_] {
+                              &dispatcher, alive = alive_, cache = estimateCache_] {
                                  int64_t size = 0;
                                  try {
                                      CancellationScope scope(token);
-                                     size = GIFMedia::estimateSize(media, frames, options);
+                                     size = GIFMedia::estimateSize(media, frames, options, cache.get());
                                  } catch (...) {
                                      // A failed or cancelled estimate stores nothing; the waiting text stays.
                                      return;

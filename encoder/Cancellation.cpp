@@ -17,6 +17,10 @@ bool cancellationRequested() noexcept {
     return current != nullptr && current->stop_requested();
 }
 
+std::stop_token runningStopToken() noexcept {
+    return current != nullptr ? *current : std::stop_token();
+}
+
 void checkCancellation() {
     if (cancellationRequested()) {
         throw TaskCancelled();

@@ -28,5 +28,9 @@ private:
 // True when the job running on this thread has been asked to stop; false outside any job.
 bool cancellationRequested() noexcept;
 
+// The running job's token on this thread, so that work it hands to another thread stops with it; an
+// empty token (never stopped) outside any job.
+std::stop_token runningStopToken() noexcept;
+
 // Throws TaskCancelled when cancellationRequested().
 void checkCancellation();

@@ -113,16 +113,10 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
     // transparent entry of an opaque document that reuses pixels never shows clear. Whether the last
     // frame is the first to hold a clear pixel is seen from its indices.
     const bool lastMayWipe = reuse && !clearSeen_ && following == nullptr;
-    uint8_t disposal = kLeaveInPlace;
-    if (following == nullptr ? transparent && (!reuse || clearSeen_)
-                             : transparent && uncovers(raster, *following)) {
-        disposal = kRestoreToBackground;
-    }
-
-    GIFRect bounds = whole;
-    if (previous_ && !dither_ && disposal == kLeaveInPlace) {
-        bounds = GIFRect::difference(raster, *previous_);
-    }
+    const bool wipeable = transparent && (following != nullptr || !reuse || clearSeen_);
+    const GIFLayout placed = layout(raster, following, previous_ ? &*previous_ : nullptr, wipeable, dither_);
+    uint8_t disposal = placed.restore ? kRestoreToBackground : kLeaveInPlace;
+    GIFRect bounds = placed.bounds;
     // Mapped exactly as without reuse, so that the screen shows the same picture.
     palette.indices(raster, bounds, dither_, indices_);
     // Only transparent pixels take index 0 here. Outside the rectangle a pixel is as it was, so only the
@@ -303,6 +297,16 @@ void GIFEncoder::updateShown(const GIFPalette& palette, const GIFRect& bounds) {
             shown[x] = row[x] != 0 ? words[row[x]] : shown[x];
         }
     }
+}
+
+GIFLayout GIFEncoder::layout(const GIFRaster& raster, const GIFRaster* following, const GIFRaster* shown,
+                             bool transparent, bool dither) {
+    GIFLayout result{{0, 0, raster.width, raster.height}, false};
+    result.restore = transparent && (following == nullptr || uncovers(raster, *following));
+    if (shown && !result.restore && !dither) {
+        result.bounds = GIFRect::difference(raster, *shown);
+    }
+    return result;
 }
 
 std::vector<uint8_t> GIFEncoder::finish() {

@@ -8,6 +8,7 @@
 #include "encoder/GIFLoop.h"
 #include "encoder/GIFPalette.h"
 #include "encoder/GIFRaster.h"
+#include "encoder/GIFRect.h"
 
 // What the writer may do beyond the changed rectangle to make the file smaller. The default writes every
 // pixel of the rectangle with its own colour.
@@ -24,6 +25,14 @@ struct GIFCompression {
     friend bool operator==(const GIFCompression&, const GIFCompression&) = default;
 };
 
+// Where the writer puts one image and what it leaves on the canvas after it.
+struct GIFLayout {
+    GIFRect bounds;        // the rectangle written
+    bool restore = false;  // cleared after the image (restore to background) instead of left in place
+
+    friend bool operator==(const GIFLayout&, const GIFLayout&) = default;
+};
+
 // Builds one animated GIF89a file in memory: create, call frame() once per image in display order,
 // then finish(). A value type; copying it copies the bytes written so far.
 class GIFEncoder {
@@ -38,6 +47,14 @@ public:
     // raster written next or nullptr for the last frame. Writes only the changed rectangle when it can.
     // Throws TaskCancelled from the colour mapping; the writer must then be abandoned.
     void frame(const GIFRaster& raster, int64_t delay, const GIFRaster* following);
+
+    // What frame() decides for `raster` before reusing pixels: `shown` is the canvas left by the image
+    // before (nullptr at the start and after a restore), `following` as for frame(), `transparent`
+    // whether the image may be wiped, that is whether the document shows clear pixels (the entry that
+    // reuse alone reserves does not count). Changed pixels only, unless dithering or a restore needs the
+    // whole canvas.
+    static GIFLayout layout(const GIFRaster& raster, const GIFRaster* following, const GIFRaster* shown,
+                            bool transparent, bool dither);
 
     // Appends the trailer and returns the complete file.
     std::vector<uint8_t> finish();

@@ -20,10 +20,6 @@ namespace {
 constexpr int64_t kMaximumSide = 4096;
 constexpr int64_t kPaletteSampleLimit = 24000;
 
-GIFCompression compressionOf(const GIFOptions& options) {
-    return {options.smaller, std::clamp<int64_t>(options.lossy, 0, maximumLossy)};
-}
-
 std::vector<int64_t> every(int64_t n, int64_t step) {
     std::vector<int64_t> positions;
     for (int64_t p = 0; p < n; p += step) {
@@ -53,15 +49,10 @@ GIFMedia::Encoded run(const MediaServices& services, const std::vector<GIFFrame>
     }
     RenderAhead drawn(renderer, std::move(order), !sample);
 
-    Histogram combined;
-    for (size_t j = 0; j < palettePositions.size(); ++j) {
-        combined.merge(drawn.next().histogram(kPaletteSampleLimit));
-    }
-    // Reusing pixels needs the transparent entry in opaque documents too.
-    GIFPalette palette = GIFPalette::make(combined, colors(options.quality), transparency || options.smaller);
+    GIFPalette palette = EncodePipeline::palette(n, options, transparency, [&] { return drawn.next(); });
 
     GIFEncoder encoder(options.width, options.height, std::move(palette), options.quality == GIFQuality::high,
-                       options.dither, options.loop, options.count, compressionOf(options));
+                       options.dither, options.loop, options.count, EncodePipeline::compressionOf(options));
     std::vector<double> durations;
     durations.reserve(frames.size());
     for (const GIFFrame& frame : frames) {
@@ -101,6 +92,21 @@ std::vector<int64_t> paletteFrames(int64_t n) {
 
 std::vector<int64_t> writtenFrames(int64_t n, bool sample) {
     return every(n, sample ? std::max<int64_t>(1, (n + 11) / 12) : 1);
+}
+
+GIFCompression compressionOf(const GIFOptions& options) {
+    return {options.smaller, std::clamp<int64_t>(options.lossy, 0, maximumLossy)};
+}
+
+GIFPalette palette(int64_t n, const GIFOptions& options, bool transparency,
+                   const std::function<GIFRaster()>& next) {
+    Histogram combined;
+    const size_t count = paletteFrames(n).size();
+    for (size_t j = 0; j < count; ++j) {
+        combined.merge(next().histogram(kPaletteSampleLimit));
+    }
+    // Reusing pixels needs the transparent entry in opaque documents too.
+    return GIFPalette::make(combined, colors(options.quality), transparency || options.smaller);
 }
 
 bool needsTransparency(const std::vector<GIFFrame>& frames, const GIFOptions& options) {

@@ -63,6 +63,19 @@ GIFRaster Renderer::draw(const GIFFrame& frame, const std::shared_future<SharedP
     return compose(rect, ahead.get());
 }
 
+SharedPicture Renderer::sourcePicture(const GIFFrame& frame) {
+    checkCancellation();
+    return picture(frame, GIFMedia::placement(frame, static_cast<double>(options_.width),
+                                              static_cast<double>(options_.height)));
+}
+
+GIFRaster Renderer::draw(const GIFFrame& frame, const SharedPicture& picture) {
+    checkCancellation();
+    RectF rect =
+        GIFMedia::placement(frame, static_cast<double>(options_.width), static_cast<double>(options_.height));
+    return compose(rect, picture);
+}
+
 bool Renderer::decodesAhead(const GIFFrame& frame) const {
     return !sample_ && !frame.time && services_.images.concurrent();
 }
@@ -126,7 +139,7 @@ SharedPicture Renderer::picture(const GIFFrame& frame, const RectF& rect) {
 SharedPicture Renderer::videoPicture(const GIFFrame& frame, const RectF& rect) {
     std::unique_ptr<VideoSource>& clip = clips_[frame.url.string()];
     if (!clip) {
-        clip = services_.video.open(frame.url);
+        clip = few_ ? services_.video.openForFew(frame.url) : services_.video.open(frame.url);
     }
     // A picture need not be larger than it is drawn: decoding straight to the drawn size resamples it
     // once instead of scaling a 4096-pixel picture and then reducing it again on the canvas.

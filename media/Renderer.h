@@ -34,6 +34,16 @@ public:
     // thrown where decoding it would have failed.
     GIFRaster draw(const GIFFrame& frame, const std::shared_future<SharedPicture>& ahead);
 
+    // The picture draw() places for this frame: its preview in a sample, else its file's picture decoded
+    // at the size drawn. Throws as draw() does.
+    SharedPicture sourcePicture(const GIFFrame& frame);
+
+    // The frame drawn with `picture` in place of its own. Throws TaskCancelled or the canvas's ToolError.
+    GIFRaster draw(const GIFFrame& frame, const SharedPicture& picture);
+
+    // Opens clips for a few pictures rather than a run of them (VideoDecoder::openForFew).
+    void forFewPictures() noexcept { few_ = true; }
+
     // Whether `stillPicture` may decode this frame's picture ahead, on any thread and alongside other
     // calls: a still image in a full render, with an image decoder that allows it.
     bool decodesAhead(const GIFFrame& frame) const;
@@ -50,5 +60,6 @@ private:
     const MediaServices& services_;
     GIFOptions options_;
     bool sample_;
+    bool few_ = false;
     std::unordered_map<std::string, std::unique_ptr<VideoSource>> clips_;
 };

@@ -1,16 +1,634 @@
 #include "media/SizeEstimate.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <utility>
 
+#include "encoder/Cancellation.h"
+#include "encoder/GIFEncoder.h"
+#include "media/EncodePipeline.h"
+#include "media/FrameChanges.h"
 #include "media/GIFMedia.h"
+#include "media/Renderer.h"
+#include "shell/core/ToolError.h"
+
+namespace {
+
+using GIFMedia::EstimateCache;
+
+constexpr int64_t kMaximumSide = 4096;
+constexpr int64_t kPairs = 12;
+// Runs of frames from one source priced by a pair of their own, at most; beyond, by the nearest pair.
+constexpr int64_t kMostRuns = 64;
+// Below this many bytes a pixel on the small canvas a picture is flat: too little detail to show how
+// much more its full-size picture costs.
+constexpr double kFlatDensity = 0.05;
+// A preview whose neighbouring pixels differ by less than this many levels on average is flat.
+constexpr double kFlatLevels = 1.0;
+constexpr int64_t kClipMeasures = 2;
+// A clip with fewer frames than this in the document is measured once: a second picture would cost a
+// good part of its export.
+constexpr size_t kLongClip = 100;
+constexpr int64_t kStillMeasures = 2;
+constexpr int64_t kTries = 4;        // pictures looked at per clip, and among the stills, to find those
+constexpr double kClipStep = 1.0;    // seconds from a flat picture of a clip to the next looked at
+constexpr double kSecondStep = 0.5;  // seconds from a clip's first measured picture to its second
+constexpr size_t kMeasuresKept = 512;
+constexpr size_t kPicturesKept = 8;
+constexpr int64_t kAnyDelay = 10;  // a delay's value does not change a frame's bytes
+
+std::string pictureKey(const GIFFrame& frame) {
+    std::ostringstream key;
+    key << frame.url.string() << '|';
+    if (frame.time) {
+        key << frame.time->value << '/' << frame.time->timescale;
+    }
+    return key.str();
+}
+
+// Everything the bytes of a picture written whole depend on, besides the palette.
+std::string measureKey(const GIFFrame& frame, const GIFOptions& options, bool transparency) {
+    std::ostringstream key;
+    key << std::setprecision(17) << pictureKey(frame) << '|' << frame.size.width << 'x' << frame.size.height
+        << '|' << static_cast<int>(frame.fit) << '|' << frame.scale << '|' << frame.x << '|' << frame.y << '|'
+        << options.width << 'x' << options.height << '|' << static_cast<int>(options.quality)
+        << options.dither << options.transparent << transparency << options.smaller << '|' << options.lossy
+        << '|' << options.background.r << ',' << options.background.g << ',' << options.background.b;
+    return key.str();
+}
+
+// Bytes over the small canvas's and the full canvas's pictures of the measured frames of one kind.
+struct Ratio {
+    double full = 0;
+    double small = 0;
+
+    void add(const EstimateCache::Measure& m, int64_t overhead) {
+        full += static_cast<double>(std::max<int64_t>(0, m.full - overhead));
+        small += static_cast<double>(std::max<int64_t>(0, m.small - overhead));
+    }
+    std::optional<double> value() const {
+        return small > 0 && full > 0 ? std::optional<double>(full / small) : std::nullopt;
+    }
+};
+
+// A real neighbour pair written on the small canvas.
+struct Pair {
+    int64_t position = 0;
+    double density = 0;    // bytes per changed small pixel, beyond the frame's fixed cost
+    int64_t overhead = 0;  // what a frame costs with (next to) nothing changed: a repeat
+};
+
+class Estimator {
+public:
+    Estimator(const MediaServices& services, const std::vector<GIFFrame>& frames, const GIFOptions& options,
+              EstimateCache& cache)
+        : frames_(frames),
+          options_(options),
+          cache_(cache),
+          n_(static_cast<int64_t>(frames.size())),
+          transparency_(EncodePipeline::needsTransparency(frames, options)),
+          small_(FrameChanges::smallCanvas(options.width, options.height)),
+          smallOptions_(scaled(options, small_)),
+          previews_(services, smallOptions_, true),
+          sources_(services, options, false),
+          compression_(EncodePipeline::compressionOf(options)) {
+        sources_.forFewPictures();
+        runs_.reserve(frames.size());
+        for (size_t i = 0; i < frames.size(); ++i) {
+            runs_.push_back(i == 0 ? 0 : runs_.back() + (frames[i].url != frames[i - 1].url ? 1 : 0));
+        }
+    }
+
+    int64_t run() {
+        cache_.measured = 0;
+        cache_.decoded = 0;
+
+        // The source pictures are decoded on a thread of their own while the previews are worked on:
+        // opening a clip and decoding its first picture takes about as long as all the small-canvas work.
+        std::vector<Measured> chosen = chooseMeasured();
+        std::vector<Candidate> candidates = twelfths();
+        std::vector<FrameChanges::Change> changes;
+        std::vector<Pair> pairs;
+        {
+            std::jthread decoding([this, &chosen, token = runningStopToken()] {
+                CancellationScope scope(token);
+                decode(chosen);
+            });
+            const std::vector<int64_t> palettePositions = EncodePipeline::paletteFrames(n_);
+            size_t next = 0;
+            palette_ = EncodePipeline::palette(n_, options_, transparency_,
+                                               [&] { return drawSmall(palettePositions[next++]); });
+            repeat_ = repeatCost(drawSmall(0));
+            changes = FrameChanges::changes(
+                n_, [&](int64_t i) { return drawSmall(i); }, [&](int64_t i) { return samePicture(i); },
+                transparency_, transparency_, options_.dither,
+                [&](int64_t i, const GIFRaster& before, const GIFRaster& now,
+                    const FrameChanges::Change& change) { keep(candidates, i, before, now, change); });
+            pairs = encodePairs(candidates, changes);
+            for (Measured& m : chosen) {
+                if (!m.known) {
+                    m.small = {0, wholeBytes(drawSmall(m.position))};
+                }
+            }
+        }
+        checkCancellation();
+        measure(chosen);
+
+        const GIFEncoder header = writer(options_.width, options_.height);
+        double total = static_cast<double>(header.data().size()) + 1;  // with the trailer
+        if (first_) {
+            total += static_cast<double>(first_->full);
+        } else {
+            total += static_cast<double>(measureSmall(0).small) * ratioOf(0);
+        }
+
+        const double smallArea = static_cast<double>(small_.width * small_.height);
+        const double scaleArea = small_.scale * small_.scale;
+        for (int64_t i = 1; i < n_; ++i) {
+            const FrameChanges::Change& change = changes[static_cast<size_t>(i)];
+            const Pair* pair = nearestPair(pairs, changes, i);
+            const double overhead = static_cast<double>(pair ? pair->overhead : repeat_);
+            if (change.repeat || !pair) {
+                total += overhead;
+                continue;
+            }
+            double area = smallArea;
+            if (!change.whole) {
+                const GIFRect rect =
+                    FrameChanges::toCanvas(change.rect, small_.scale, options_.width, options_.height);
+                area = std::min(smallArea, static_cast<double>(rect.width * rect.height) * scaleArea);
+            }
+            total += overhead + pair->density * area * ratioOf(i);
+        }
+        return static_cast<int64_t>(std::llround(total));
+    }
+
+private:
+    static GIFOptions scaled(GIFOptions options, const FrameChanges::SmallCanvas& small) {
+        options.width = small.width;
+        options.height = small.height;
+        return options;
+    }
+
+    GIFRaster drawSmall(int64_t i) {
+        return previews_.draw(FrameChanges::onSmallCanvas(frames_[static_cast<size_t>(i)], small_.scale));
+    }
+
+    // Whether frame i draws exactly as the one before it: the same preview placed the same way.
+    bool samePicture(int64_t i) const {
+        const GIFFrame& a = frames_[static_cast<size_t>(i)];
+        const GIFFrame& b = frames_[static_cast<size_t>(i - 1)];
+        return a.thumbnail == b.thumbnail && a.size == b.size && a.fit == b.fit && a.scale == b.scale &&
+               a.x == b.x && a.y == b.y;
+    }
+
+    GIFEncoder writer(int64_t width, int64_t height) const { return writer(width, height, options_.dither); }
+
+    GIFEncoder writer(int64_t width, int64_t height, bool dither) const {
+        return GIFEncoder(width, height, palette_, options_.quality == GIFQuality::high, dither,
+                          options_.loop, options_.count, compression_);
+    }
+
+    int64_t wholeBytes(const GIFRaster& raster) const {
+        GIFEncoder encoder = writer(raster.width, raster.height);
+        const size_t before = encoder.data().size();
+        encoder.frame(raster, kAnyDelay, nullptr);
+        return static_cast<int64_t>(encoder.data().size() - before);
+    }
+
+    // The writer's 1 × 1 image after `raster`, with its local table when it writes one: what a frame costs
+    // besides its pixels. Undithered, since dithering writes every frame whole.
+    int64_t repeatCost(const GIFRaster& raster) const {
+        GIFEncoder encoder = writer(raster.width, raster.height, false);
+        encoder.frame(raster, kAnyDelay, &raster);
+        const size_t before = encoder.data().size();
+        encoder.frame(raster, kAnyDelay, &raster);
+        return static_cast<int64_t>(encoder.data().size() - before);
+    }
+
+    // Where each twelfth's pair is looked for: the first changed frame from its middle on, else the last
+    // one before the middle.
+    struct Candidate {
+        int64_t lo = 0;
+        int64_t middle = 0;
+        int64_t hi = 0;
+        std::optional<int64_t> before;  // the last changed frame before the middle
+        std::optional<int64_t> chosen;  // the first from the middle on, with its two rasters
+        GIFRaster previous;
+        GIFRaster now;
+    };
+
+    std::vector<Candidate> twelfths() const {
+        std::vector<Candidate> result;
+        for (int64_t k = 0; k < kPairs; ++k) {
+            const int64_t lo = std::max<int64_t>(1, k * n_ / kPairs);
+            const int64_t hi = (k + 1) * n_ / kPairs;
+            if (lo < hi) {
+                result.push_back({lo, (lo + hi) / 2, hi, {}, {}, {}, {}});
+            }
+        }
+        return result;
+    }
+
+    static void keep(std::vector<Candidate>& candidates, int64_t i, const GIFRaster& before,
+                     const GIFRaster& now, const FrameChanges::Change& change) {
+        if (change.repeat) {
+            return;
+        }
+        for (Candidate& c : candidates) {
+            if (i < c.lo || i >= c.hi || c.chosen) {
+                continue;
+            }
+            if (i < c.middle) {
+                c.before = i;
+            } else {
+                c.chosen = i;
+                c.previous = before;
+                c.now = now;
+            }
+        }
+    }
+
+    // Each twelfth's pair written by the writer: the frame before, then the changed frame.
+    std::vector<Pair> encodePairs(std::vector<Candidate>& candidates,
+                                  const std::vector<FrameChanges::Change>& changes) {
+        std::vector<Pair> pairs;
+        for (Candidate& c : candidates) {
+            if (!c.chosen && c.before) {
+                c.chosen = c.before;
+                c.previous = drawSmall(*c.before - 1);
+                c.now = drawSmall(*c.before);
+            }
+            if (c.chosen && (pairs.empty() || pairs.back().position != *c.chosen)) {
+                pairs.push_back(encodePair(*c.chosen, c.previous, c.now, changes));
+            }
+        }
+        // A run of frames from one source is priced by its own pictures, and a whole frame by a whole
+        // one: a still after a clip, or a clip's frame written whole before a transparent picture, does
+        // not cost what the clip's changed pixels cost. Each run gets a pair for each kind it lacks.
+        std::vector<int64_t> firsts;
+        for (int64_t i = 1; i < n_; ++i) {
+            const FrameChanges::Change& change = changes[static_cast<size_t>(i)];
+            if (change.repeat) {
+                continue;
+            }
+            auto sameKind = [&](int64_t j) {
+                return runOf(j) == runOf(i) && changes[static_cast<size_t>(j)].whole == change.whole;
+            };
+            if (std::none_of(firsts.begin(), firsts.end(), sameKind)) {
+                firsts.push_back(i);
+            }
+            if (static_cast<int64_t>(firsts.size()) > kMostRuns) {
+                return pairs;
+            }
+        }
+        for (int64_t i : firsts) {
+            const bool priced = std::any_of(pairs.begin(), pairs.end(), [&](const Pair& p) {
+                return runOf(p.position) == runOf(i) && changes[static_cast<size_t>(p.position)].whole ==
+                                                            changes[static_cast<size_t>(i)].whole;
+            });
+            if (!priced) {
+                pairs.push_back(encodePair(i, drawSmall(i - 1), drawSmall(i), changes));
+            }
+        }
+        std::sort(pairs.begin(), pairs.end(),
+                  [](const Pair& a, const Pair& b) { return a.position < b.position; });
+        return pairs;
+    }
+
+    // The writer's bytes for frame i after frame i − 1, both drawn on the small canvas.
+    Pair encodePair(int64_t i, const GIFRaster& previous, const GIFRaster& now,
+                    const std::vector<FrameChanges::Change>& changes) const {
+        GIFEncoder encoder = writer(small_.width, small_.height);
+        encoder.frame(previous, kAnyDelay, transparency_ ? &now : nullptr);
+        const size_t start = encoder.data().size();
+        // With local tables each frame carries one of its own colours.
+        const int64_t overhead = options_.quality == GIFQuality::high ? repeatCost(previous) : repeat_;
+        // Its own raster as the next keeps it in place, so that it is written as the document's frame is,
+        // not whole as a last frame with transparency would be.
+        encoder.frame(now, kAnyDelay, transparency_ ? &now : nullptr);
+        const auto bytes = static_cast<int64_t>(encoder.data().size() - start);
+        const FrameChanges::Change& change = changes[static_cast<size_t>(i)];
+        const double area = static_cast<double>(change.rect.width * change.rect.height);
+        return {i, static_cast<double>(std::max<int64_t>(0, bytes - overhead)) / area, overhead};
+    }
+
+    // The pair nearest to frame i among those of its own run and kind (whole or not), else of its run,
+    // else of all.
+    const Pair* nearestPair(const std::vector<Pair>& pairs, const std::vector<FrameChanges::Change>& changes,
+                            int64_t i) const {
+        const Pair* best = nullptr;
+        int bestRank = -1;
+        for (const Pair& pair : pairs) {
+            const bool inRun = runOf(pair.position) == runOf(i);
+            const bool kind =
+                changes[static_cast<size_t>(pair.position)].whole == changes[static_cast<size_t>(i)].whole;
+            const int rank = (inRun ? 2 : 0) + (inRun && kind ? 1 : 0);
+            if (!best || rank > bestRank ||
+                (rank == bestRank && std::abs(pair.position - i) < std::abs(best->position - i))) {
+                best = &pair;
+                bestRank = rank;
+            }
+        }
+        return best;
+    }
+
+    int64_t runOf(int64_t i) const { return runs_[static_cast<size_t>(i)]; }
+
+    EstimateCache::Measure measureSmall(int64_t i) {
+        const std::string key = measureKey(frames_[static_cast<size_t>(i)], options_, transparency_);
+        if (auto found = cache_.measures.find(key); found != cache_.measures.end()) {
+            return found->second;
+        }
+        return {0, wholeBytes(drawSmall(i))};
+    }
+
+    bool flat(const EstimateCache::Measure& m) const {
+        return static_cast<double>(m.small) <
+               kFlatDensity * static_cast<double>(small_.width * small_.height);
+    }
+
+    // Whether the frame's preview shows too little detail to say how much more its full-size picture
+    // costs: neighbouring pixels differ by less than a level on average.
+    static bool flatPreview(const GIFFrame& frame) {
+        if (!frame.thumbnail || frame.thumbnail->width < 2) {
+            return true;
+        }
+        const Picture& p = *frame.thumbnail;
+        const auto row = static_cast<size_t>(p.width) * 4;
+        uint64_t sum = 0;
+        for (size_t y = 0; y < static_cast<size_t>(p.height); ++y) {
+            const uint8_t* line = p.rgba.data() + y * row;
+            for (size_t i = 4; i < row; ++i) {
+                sum += static_cast<uint64_t>(std::abs(line[i] - line[i - 4]));
+            }
+        }
+        return static_cast<double>(sum) < kFlatLevels * static_cast<double>(p.height * (p.width - 1) * 4);
+    }
+
+    // Whether the small canvas is the canvas and the frame's preview is drawn on it no larger than it is:
+    // its full-size picture would then be the same picture, and is not decoded.
+    bool fullSizeIsPreview(const GIFFrame& frame) const {
+        if (small_.scale < 1 || !frame.thumbnail) {
+            return false;
+        }
+        const RectF rect = GIFMedia::placement(frame, static_cast<double>(options_.width),
+                                               static_cast<double>(options_.height));
+        return static_cast<double>(frame.thumbnail->width) >= std::abs(rect.width) - 0.5 &&
+               static_cast<double>(frame.thumbnail->height) >= std::abs(rect.height) - 0.5;
+    }
+
+    // The size a frame's source picture is decoded for: its placed size on the canvas.
+    std::pair<int64_t, int64_t> drawnSize(const GIFFrame& frame) const {
+        const RectF rect = GIFMedia::placement(frame, static_cast<double>(options_.width),
+                                               static_cast<double>(options_.height));
+        return {static_cast<int64_t>(std::ceil(std::abs(rect.width))),
+                static_cast<int64_t>(std::ceil(std::abs(rect.height)))};
+    }
+
+    // A source picture decoded before for this frame at its drawn size or larger, or nullptr.
+    SharedPicture decodedBefore(const GIFFrame& frame) const {
+        const auto [width, height] = drawnSize(frame);
+        if (auto found = cache_.pictures.find(pictureKey(frame)); found != cache_.pictures.end() &&
+                                                                  found->second.width >= width &&
+                                                                  found->second.height >= height) {
+            return found->second.picture;
+        }
+        return nullptr;
+    }
+
+    // One picture to write at full size: the frame, its bytes on the small canvas, and its source
+    // picture once decoded (nullptr when that failed).
+    struct Measured {
+        int64_t position = 0;
+        EstimateCache::Measure small;
+        bool known = false;  // in the cache already
+        bool decode = false;
+        SharedPicture picture;
+    };
+
+    // The first frame, then up to two pictures about a second apart in each clip (one of a short clip)
+    // and two stills, passing over flat ones.
+    std::vector<Measured> chooseMeasured() {
+        std::vector<Measured> chosen;
+        auto add = [&](int64_t i, bool always) {
+            for (const Measured& m : chosen) {
+                if (m.position == i) {
+                    return true;
+                }
+            }
+            const GIFFrame& frame = frames_[static_cast<size_t>(i)];
+            if (!always && flatPreview(frame)) {
+                return false;
+            }
+            Measured m{i, {}, false, false, nullptr};
+            const std::string key = measureKey(frame, options_, transparency_);
+            if (auto found = cache_.measures.find(key); found != cache_.measures.end()) {
+                m.small = found->second;
+                m.known = true;
+            } else if (!fullSizeIsPreview(frame)) {
+                m.picture = decodedBefore(frame);
+                m.decode = !m.picture;
+            }
+            chosen.push_back(std::move(m));
+            return true;
+        };
+        add(0, true);
+
+        std::map<std::string, std::vector<int64_t>> clips;
+        std::vector<std::string> clipOrder;
+        std::vector<int64_t> stills;
+        std::map<std::string, bool> seen;
+        for (int64_t i = 0; i < n_; ++i) {
+            const GIFFrame& frame = frames_[static_cast<size_t>(i)];
+            const std::string url = frame.url.string();
+            if (frame.time) {
+                if (!clips.contains(url)) {
+                    clipOrder.push_back(url);
+                }
+                clips[url].push_back(i);
+            } else if (!seen[url]) {
+                seen[url] = true;
+                stills.push_back(i);
+            }
+        }
+        for (const std::string& url : clipOrder) {
+            std::vector<int64_t> positions = clips[url];
+            std::stable_sort(positions.begin(), positions.end(), [&](int64_t a, int64_t b) {
+                return frames_[static_cast<size_t>(a)].time->seconds() <
+                       frames_[static_cast<size_t>(b)].time->seconds();
+            });
+            auto seconds = [&](size_t k) {
+                return frames_[static_cast<size_t>(positions[k])].time->seconds();
+            };
+            const int64_t wanted = positions.size() >= kLongClip ? kClipMeasures : 1;
+            int64_t taken = 0;
+            size_t at = 0;
+            double from = seconds(0);
+            for (int64_t attempt = 0; attempt < kTries && taken < wanted && at < positions.size();
+                 ++attempt) {
+                while (at + 1 < positions.size() && seconds(at) < from) {
+                    ++at;
+                }
+                // Flat pictures are passed over a second at a time; the second measure follows closely,
+                // since decoding up to it costs a picture's decoding for every frame between.
+                if (add(positions[at], false)) {
+                    ++taken;
+                    from = seconds(at) + kSecondStep;
+                } else {
+                    from = seconds(at) + kClipStep;
+                }
+                ++at;
+            }
+        }
+
+        std::vector<int64_t> order;
+        if (!stills.empty()) {
+            order.push_back(stills.front());
+            if (stills.size() > 2) {
+                order.push_back(stills[stills.size() / 2]);
+            }
+            for (int64_t i : stills) {
+                if (std::find(order.begin(), order.end(), i) == order.end()) {
+                    order.push_back(i);
+                }
+            }
+        }
+        int64_t taken = 0;
+        for (size_t j = 0; j < order.size() && j < kTries && taken < kStillMeasures; ++j) {
+            if (add(order[j], false)) {
+                ++taken;
+            }
+        }
+        return chosen;
+    }
+
+    // Decodes the chosen pictures that need it, on the calling thread. A picture that cannot be read is
+    // left out; cancellation ends the work and is noticed by the estimate's own next check.
+    void decode(std::vector<Measured>& chosen) {
+        for (Measured& m : chosen) {
+            if (!m.decode) {
+                continue;
+            }
+            try {
+                m.picture = sources_.sourcePicture(frames_[static_cast<size_t>(m.position)]);
+            } catch (const TaskCancelled&) {
+                return;
+            } catch (const std::exception&) {
+                m.picture = nullptr;
+            }
+        }
+    }
+
+    // Writes the chosen pictures at full size, keeps them in the cache, and adds them to the ratios of
+    // their source and kind (flat ones only to the first frame's).
+    void measure(std::vector<Measured>& chosen) {
+        for (Measured& m : chosen) {
+            const GIFFrame& frame = frames_[static_cast<size_t>(m.position)];
+            const std::string key = measureKey(frame, options_, transparency_);
+            std::optional<EstimateCache::Measure> result;
+            if (m.known) {
+                result = cache_.measures[key];
+            } else if (fullSizeIsPreview(frame)) {
+                result = EstimateCache::Measure{m.small.small, m.small.small};
+            } else if (m.picture) {
+                if (m.decode) {
+                    ++cache_.decoded;
+                    if (cache_.pictures.size() >= kPicturesKept) {
+                        cache_.pictures.clear();
+                    }
+                    const auto [width, height] = drawnSize(frame);
+                    cache_.pictures[pictureKey(frame)] = {m.picture, width, height};
+                }
+                result = EstimateCache::Measure{wholeBytes(sources_.draw(frame, m.picture)), m.small.small};
+                ++cache_.measured;
+            }
+            if (!result) {
+                continue;
+            }
+            if (!m.known) {
+                if (cache_.measures.size() >= kMeasuresKept) {
+                    cache_.measures.clear();
+                }
+                cache_.measures[key] = *result;
+            }
+            if (m.position == 0) {
+                first_ = result;
+            }
+            if (!flat(*result)) {
+                bySource_[frame.url.string()].add(*result, repeat_);
+                (frame.time ? clipRatio_ : stillRatio_).add(*result, repeat_);
+            }
+        }
+    }
+
+    // How many times its bytes on the small canvas frame i's picture costs at full size.
+    double ratioOf(int64_t i) const {
+        const GIFFrame& frame = frames_[static_cast<size_t>(i)];
+        if (auto found = bySource_.find(frame.url.string()); found != bySource_.end()) {
+            if (std::optional<double> r = found->second.value()) {
+                return *r;
+            }
+        }
+        const Ratio& kind = frame.time ? clipRatio_ : stillRatio_;
+        if (std::optional<double> r = kind.value()) {
+            return *r;
+        }
+        Ratio all = clipRatio_;
+        all.full += stillRatio_.full;
+        all.small += stillRatio_.small;
+        if (std::optional<double> r = all.value()) {
+            return *r;
+        }
+        // Only flat pictures: the first frame's, flat or not, says more than the count of pixels.
+        Ratio start;
+        if (first_) {
+            start.add(*first_, repeat_);
+        }
+        return start.value().value_or(1 / (small_.scale * small_.scale));
+    }
+
+    const std::vector<GIFFrame>& frames_;
+    const GIFOptions& options_;
+    EstimateCache& cache_;
+    int64_t n_;
+    bool transparency_;
+    FrameChanges::SmallCanvas small_;
+    GIFOptions smallOptions_;
+    Renderer previews_;
+    Renderer sources_;
+    GIFCompression compression_;
+    GIFPalette palette_;
+    int64_t repeat_ = 0;
+    std::optional<EstimateCache::Measure> first_;  // the first frame's, unless its file cannot be read
+    std::vector<int64_t> runs_;  // by frame: the number of its run of frames from one source
+    std::map<std::string, Ratio> bySource_;
+    Ratio clipRatio_;
+    Ratio stillRatio_;
+};
+
+}  // namespace
 
 namespace GIFMedia {
 
 int64_t estimateSize(const MediaServices& services, const std::vector<GIFFrame>& frames,
-                     const GIFOptions& options, EstimateCache* /*cache*/) {
-    const Encoded encoded = encode(services, frames, options, true);
-    return static_cast<int64_t>(encoded.data.size()) * static_cast<int64_t>(frames.size()) /
-           std::max<int64_t>(encoded.written, 1);
+                     const GIFOptions& options, EstimateCache* cache) {
+    if (frames.empty()) {
+        throw ToolError("Add a frame before exporting.");
+    }
+    if (options.width < 1 || options.width > kMaximumSide || options.height < 1 ||
+        options.height > kMaximumSide) {
+        throw ToolError("GIF dimensions must be between 1 and 4096 pixels.");
+    }
+    EstimateCache local;
+    EstimateCache& used = cache ? *cache : local;
+    std::lock_guard lock(used.mutex);
+    return Estimator(services, frames, options, used).run();
 }
 
 }  // namespace GIFMedia

@@ -1,20 +1,48 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "media/GIFFrame.h"
 #include "media/GIFOptions.h"
 #include "platform/MediaServices.h"
+#include "platform/Picture.h"
 
 namespace GIFMedia {
 
-// What estimates have learned about a document that later estimates of it can reuse. Shared between
-// calls made one after another (not at once).
-struct EstimateCache {};
+// What estimates have learned about a document that later estimates of it can reuse: the bytes of the
+// pictures drawn at full size and on the small canvas, by picture, canvas and colour settings, and the
+// decoded source pictures, so that a change of timing, order or loop costs no full-size work and one of
+// the canvas width or colour settings no decoding. Bounded; one estimate uses it at a time (estimateSize
+// holds `mutex` throughout, so a superseded estimate still finishing is waited for).
+struct EstimateCache {
+    struct Measure {
+        int64_t full = 0;   // bytes of the picture written whole at full size
+        int64_t small = 0;  // the same on the small canvas
+    };
+    struct Decoded {
+        SharedPicture picture;
+        int64_t width = 0;  // the drawn size it was decoded for
+        int64_t height = 0;
+    };
 
-// The expected size in bytes of encode()'s full-mode file of the document, from the stored previews.
-// Throws what encode() throws for the document, or TaskCancelled.
+    std::mutex mutex;
+    std::map<std::string, Measure> measures;
+    std::map<std::string, Decoded> pictures;
+    // Counters of the last estimate, for tests and benchmarks.
+    int64_t measured = 0;  // pictures written at full size
+    int64_t decoded = 0;   // source pictures decoded
+};
+
+// The expected size in bytes of encode()'s full-mode file of the document. Models the writer's choice
+// for every frame from the stored previews on a small canvas, prices changed pixels with about a dozen
+// real neighbour pairs encoded by the writer there, and scales them by how much more a few pictures
+// drawn at full size cost than their previews (the first frame, up to two of each clip, two stills).
+// A source that can no longer be read is priced from the others. Throws the ToolError encode() throws
+// for an empty document or a canvas outside 1...4096, or TaskCancelled.
 int64_t estimateSize(const MediaServices& services, const std::vector<GIFFrame>& frames,
                      const GIFOptions& options, EstimateCache* cache = nullptr);
 

@@ -40,4 +40,8 @@ public:
 
     // The opened clip. Throws PlatformError with the demuxer's text when the file cannot be opened.
     virtual std::unique_ptr<VideoSource> open(const std::filesystem::path& file) = 0;
+
+    // The same for a few pictures rather than a run of them: a decoder that gives its first picture
+    // soonest instead of decoding a run fastest. open() where the two do not differ.
+    virtual std::unique_ptr<VideoSource> openForFew(const std::filesystem::path& file) { return open(file); }
 };

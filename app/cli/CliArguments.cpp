@@ -228,7 +228,7 @@ std::variant<CliArguments, UsageError> parseArguments(const std::vector<std::str
     const std::map<std::string, bool*, std::less<>> flags = {
         {"--dither", &parsed.dither},   {"--smaller", &parsed.smaller}, {"--estimate", &parsed.estimate},
         {"--quiet", &parsed.quiet},     {"--help", &parsed.help},       {"-h", &parsed.help},
-        {"--version", &parsed.version},
+        {"--version", &parsed.version}, {"--timings", &parsed.timings},
     };
 
     bool optionsEnded = false;
@@ -308,6 +308,7 @@ Output:
                            colours, then narrower still; prints the settings chosen.
                            A file over SIZE is never written
       --quiet              no progress bar
+      --timings            print how long the import and the estimate or the export took
 
 Canvas:
       --size MODE          first, largest or smallest: the frame the canvas follows

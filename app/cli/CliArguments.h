@@ -35,6 +35,7 @@ struct CliArguments {
     std::optional<std::string> preset;  // the preset menu's entry: "Chat", "Email", "Web", "Best Quality"
     std::optional<int64_t> maxSize;     // bytes: fit the document under this before exporting
     bool estimate = false;
+    bool timings = false;  // how long the import and the estimate or export took, on standard error
     bool quiet = false;
     bool help = false;
     bool version = false;

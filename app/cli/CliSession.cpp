@@ -10,6 +10,7 @@
 #include "shell/core/Workbench.h"
 
 #include <algorithm>
+#include <iomanip>
 #include <utility>
 
 namespace {
@@ -80,6 +81,7 @@ void CliSession::start() {
     }
     editor_.setClipPreviews(previews_);
     phase_ = Phase::importing;
+    phaseStart_ = std::chrono::steady_clock::now();
     editor_.importFiles(arguments_.inputs);
     if (!workbench_.busy()) {
         err_ << notStarted << '\n';
@@ -126,6 +128,7 @@ void CliSession::workbenchChanged() {
             someFailed_ = true;
         } else if (phase_ == Phase::exporting && editor_.output()) {
             clearProgress();
+            timed("export");
             out_ << editor_.output()->string() << '\n';
             end(someFailed_ ? writtenWithFailures : written);
             return;
@@ -145,6 +148,7 @@ void CliSession::editorChanged() {
     if (phase_ != Phase::estimating || !editor_.estimate()) {
         return;
     }
+    timed("estimate");
     const ToolView::EstimateDisplay display = editor_.estimateDisplay();
     out_ << display.text << " (" << *editor_.estimate() << " bytes)\n";
     if (display.warning) {
@@ -181,6 +185,7 @@ void CliSession::jobEnded() {
     }
     switch (phase_) {
         case Phase::importing:
+            timed("import");
             applyOptions();
             if (arguments_.maxSize) {
                 startFit();
@@ -332,7 +337,8 @@ void CliSession::startEstimate() {
         end(nothingWritten);
         return;
     }
-    editor_.restartEstimate();
+    // Nothing is edited here, so there is no burst of changes to wait out.
+    editor_.restartEstimate(false);
 }
 
 void CliSession::drawProgress() {
@@ -349,6 +355,16 @@ void CliSession::clearProgress() {
         err_ << "\r\x1b[K" << std::flush;
         progressShown_ = false;
     }
+}
+
+void CliSession::timed(std::string_view name) {
+    const auto now = std::chrono::steady_clock::now();
+    if (arguments_.timings) {
+        err_ << name << ' ' << std::fixed << std::setprecision(3)
+             << std::chrono::duration<double>(now - phaseStart_).count() << " s\n";
+        err_.unsetf(std::ios::floatfield);
+    }
+    phaseStart_ = now;
 }
 
 void CliSession::end(int status) {

@@ -5,9 +5,11 @@
 #include "shell/core/Observers.h"
 #include "shell/core/Uuid.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <string_view>
 
 class Dispatcher;
 class ToolView;
@@ -64,6 +66,8 @@ private:
     void drawProgress();
     void clearProgress();
     void end(int status);
+    // With --timings: "NAME SECONDS s" on `err` for the phase that just ended; the next one starts.
+    void timed(std::string_view name);
 
     CliArguments arguments_;
     GIFMedia::ClipPreviews previews_;
@@ -81,6 +85,7 @@ private:
     bool progressShown_ = false;
     std::optional<int> interrupted_;  // the exit status a termination signal asked for
     std::optional<Uuid> lastSheet_;
+    std::chrono::steady_clock::time_point phaseStart_;
     Subscription workbenchWatch_;
     Subscription editorWatch_;
 };

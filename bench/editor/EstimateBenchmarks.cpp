@@ -1,9 +1,9 @@
 // The size estimate against the export it predicts, on 750-frame documents (a 30 s clip taken at
 // 25 fps) drawn onto 1280 × 720: a detailed clip with motion and noise, and a flat one like a screen
-// recording. The estimate's work after its 0.45 s pause is one sampled encode from the previews; the
-// editor then scales the size by frames ÷ frames written. After the run a summary sets the two times
-// side by side (target: the estimate within a tenth of the export) and the estimated size beside the
-// real one. The clips are made with ffmpeg; without it the benchmarks are skipped with a message.
+// recording. The estimate is timed with a fresh cache (as after an import) and with the document's
+// cache after a change of timing. After the run a summary sets the times side by side (target: the
+// estimate within a tenth of the export) and the estimated size beside the real one. The clips are
+// made with ffmpeg; without it the benchmarks are skipped with a message.
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +21,7 @@
 #include "bench/media/GeneratedClip.h"
 #include "bench/media/RealMediaServices.h"
 #include "media/GIFMedia.h"
+#include "media/SizeEstimate.h"
 
 namespace {
 
@@ -61,11 +62,11 @@ std::unique_ptr<GeneratedClip> flatClip() {
 struct Document {
     std::string name;
     std::vector<GIFFrame> frames;
-    double estimateSeconds = 0;  // per sampled encode
+    double estimateSeconds = 0;  // per estimate with a fresh cache
+    double warmSeconds = 0;      // per estimate with the document's cache, after a change of timing
     double exportSeconds = 0;    // per full encode
-    int64_t estimate = 0;        // bytes, as the editor extrapolates them
+    int64_t estimate = 0;        // bytes
     int64_t real = 0;            // bytes of the full export
-    int64_t written = 0;         // frames the sampled encode wrote
 };
 
 GIFOptions canvas() {
@@ -75,44 +76,66 @@ GIFOptions canvas() {
     return options;
 }
 
-void encode(benchmark::State& state, RealMediaServices& real, Document& document, bool sample) {
+// The export: one full encode.
+void exportOnce(benchmark::State& state, RealMediaServices& real, Document& document) {
     const GIFOptions options = canvas();
     GIFMedia::Encoded encoded;
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        encoded = GIFMedia::encode(real.services, document.frames, options, sample);
+        encoded = GIFMedia::encode(real.services, document.frames, options, false);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(encoded.data.data());
     }
-    const auto bytes = static_cast<int64_t>(encoded.data.size());
-    const auto frames = static_cast<int64_t>(document.frames.size());
-    if (sample) {
-        document.estimateSeconds = seconds / static_cast<double>(state.iterations());
-        document.written = encoded.written;
-        // The editor's own arithmetic: bytes × frames ÷ frames written, truncated.
-        document.estimate = bytes * frames / std::max<int64_t>(encoded.written, 1);
-        state.counters["estimate_MB"] = static_cast<double>(document.estimate) / 1e6;
-    } else {
-        document.exportSeconds = seconds / static_cast<double>(state.iterations());
-        document.real = bytes;
+    document.exportSeconds = seconds / static_cast<double>(state.iterations());
+    document.real = static_cast<int64_t>(encoded.data.size());
+    state.counters["MB"] = static_cast<double>(document.real) / 1e6;
+}
+
+// The estimate as the editor makes it after its pause: cold (a fresh cache, as after an import), or
+// warm (the document's cache, after a change of timing).
+void estimate(benchmark::State& state, RealMediaServices& real, Document& document, bool warm) {
+    const GIFOptions options = canvas();
+    GIFMedia::EstimateCache cache;
+    if (warm) {
+        GIFMedia::estimateSize(real.services, document.frames, options, &cache);
+        for (GIFFrame& frame : document.frames) {
+            frame.duration *= 1.5;
+        }
     }
-    state.counters["written"] = static_cast<double>(encoded.written);
-    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+    int64_t bytes = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        GIFMedia::EstimateCache fresh;
+        const auto start = std::chrono::steady_clock::now();
+        bytes = GIFMedia::estimateSize(real.services, document.frames, options, warm ? &cache : &fresh);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(bytes);
+    }
+    if (warm) {
+        for (GIFFrame& frame : document.frames) {
+            frame.duration /= 1.5;
+        }
+        document.warmSeconds = seconds / static_cast<double>(state.iterations());
+    } else {
+        document.estimateSeconds = seconds / static_cast<double>(state.iterations());
+        document.estimate = bytes;
+    }
+    state.counters["estimate_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
 void summary(const std::vector<Document>& documents) {
     std::printf("\nEstimate against export, 750 frames onto 1280 x 720 (target: estimate <= 0.1 x export)\n");
-    std::printf("%-9s %12s %12s %8s %6s %14s %14s %8s\n", "clip", "estimate s", "export s", "ratio", "met",
-                "estimate B", "real B", "est/real");
+    std::printf("%-9s %12s %10s %12s %8s %6s %14s %14s %8s\n", "clip", "estimate s", "warm s", "export s",
+                "ratio", "met", "estimate B", "real B", "est/real");
     for (const Document& d : documents) {
         if (d.exportSeconds <= 0 || d.real <= 0) {
             continue;
         }
         const double ratio = d.estimateSeconds / d.exportSeconds;
-        std::printf("%-9s %12.3f %12.3f %8.3f %6s %14lld %14lld %8.3f\n", d.name.c_str(), d.estimateSeconds,
-                    d.exportSeconds, ratio, ratio <= 0.1 ? "yes" : "NO", static_cast<long long>(d.estimate),
-                    static_cast<long long>(d.real),
+        std::printf("%-9s %12.3f %10.3f %12.3f %8.3f %6s %14lld %14lld %8.3f\n", d.name.c_str(),
+                    d.estimateSeconds, d.warmSeconds, d.exportSeconds, ratio, ratio <= 0.1 ? "yes" : "NO",
+                    static_cast<long long>(d.estimate), static_cast<long long>(d.real),
                     static_cast<double>(d.estimate) / static_cast<double>(d.real));
     }
 }
@@ -142,11 +165,15 @@ int main(int argc, char** argv) {
     for (Document& document : documents) {
         const std::string size = std::to_string(document.frames.size()) + " frames onto 1280x720";
         benchmark::RegisterBenchmark(("Estimate/" + document.name + "/" + size).c_str(),
-                                     [&](benchmark::State& state) { encode(state, real, document, true); })
+                                     [&](benchmark::State& state) { estimate(state, real, document, false); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("Estimate/warm/" + document.name + "/" + size).c_str(),
+                                     [&](benchmark::State& state) { estimate(state, real, document, true); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         benchmark::RegisterBenchmark(("Export/" + document.name + "/" + size).c_str(),
-                                     [&](benchmark::State& state) { encode(state, real, document, false); })
+                                     [&](benchmark::State& state) { exportOnce(state, real, document); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(1);

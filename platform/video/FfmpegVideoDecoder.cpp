@@ -5,3 +5,7 @@
 std::unique_ptr<VideoSource> FfmpegVideoDecoder::open(const std::filesystem::path& file) {
     return std::make_unique<FfmpegVideoSource>(file, decoderThreads_);
 }
+
+std::unique_ptr<VideoSource> FfmpegVideoDecoder::openForFew(const std::filesystem::path& file) {
+    return std::make_unique<FfmpegVideoSource>(file, 1);
+}

@@ -11,6 +11,9 @@ public:
 
     // An FfmpegVideoSource for the file. Throws PlatformError with FFmpeg's text when it cannot be opened.
     std::unique_ptr<VideoSource> open(const std::filesystem::path& file) override;
+    // With one decoding thread: frame threads must each be handed a packet before the first picture
+    // comes out, which costs more than they save over a picture or two.
+    std::unique_ptr<VideoSource> openForFew(const std::filesystem::path& file) override;
 
 private:
     int decoderThreads_;

@@ -8,6 +8,7 @@
 #include "editor/ByteCount.h"
 #include "editor/ToolView.h"
 #include "media/GIFMedia.h"
+#include "media/SizeEstimate.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/shell/core/ScratchFolder.h"
 
@@ -137,7 +138,7 @@ TEST_F(ToolViewEstimate, ABurstOfEditsLeadsToOneSampledEncodeAfterTheLast) {
     EXPECT_EQ(background.queued(), 0u);
 }
 
-TEST_F(ToolViewEstimate, ExtrapolatesFromTheSampleToEveryFrame) {
+TEST_F(ToolViewEstimate, IsTheDocumentsSizeEstimate) {
     clear();
     std::vector<std::filesystem::path> files;
     for (int i = 0; i < 48; ++i) {
@@ -146,11 +147,21 @@ TEST_F(ToolViewEstimate, ExtrapolatesFromTheSampleToEveryFrame) {
     import(files);
     timers.advance(450ms);
     settle();
-    const GIFMedia::Encoded sample =
-        GIFMedia::encode(media.services, editor.frames(), editor.options(), true);
-    ASSERT_EQ(sample.written, 12);
     ASSERT_TRUE(editor.estimate());
-    EXPECT_EQ(*editor.estimate(), static_cast<int64_t>(sample.data.size()) * 48 / 12);
+    EXPECT_EQ(*editor.estimate(), GIFMedia::estimateSize(media.services, editor.frames(), editor.options()));
+}
+
+TEST_F(ToolViewEstimate, WithoutThePauseStartsAtOnceAndLaterEditsPauseAgain) {
+    editor.restartEstimate(false);
+    EXPECT_EQ(timers.pending(), 0u);
+    ASSERT_EQ(background.queued(), 1u);
+    settle();
+    EXPECT_TRUE(editor.estimate());
+
+    editor.setDither(true);
+    EXPECT_EQ(background.queued(), 0u);
+    timers.advance(450ms);
+    EXPECT_EQ(background.queued(), 1u);
 }
 
 TEST_F(ToolViewEstimate, ANewChangeCancelsTheRunningEncodeAndDropsItsOutcome) {

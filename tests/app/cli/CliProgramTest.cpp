@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <span>
 #include <string>
 #include <vector>
@@ -148,6 +149,14 @@ TEST(CliProgram, EstimatePrintsTheSizeAndWritesNothing) {
     EXPECT_TRUE(isEstimateLine(run.out)) << run.out;
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(folder.names().empty());
+
+    // --timings adds how long each phase took, and only that.
+    const CliResult timed = runCli({"--estimate", "--timings", fixture("video/clip-2s.mp4")}, folder.path());
+    EXPECT_EQ(timed.status, 0) << timed.err;
+    EXPECT_TRUE(isEstimateLine(timed.out)) << timed.out;
+    EXPECT_TRUE(
+        std::regex_match(timed.err, std::regex("import [0-9]+\\.[0-9]{3} s\nestimate [0-9]+\\.[0-9]{3} s\n")))
+        << timed.err;
 
     const CliResult empty = runCli({"--estimate", fixture("video/clip-30.01s.mp4")}, folder.path());
     EXPECT_EQ(empty.status, 1);

@@ -5,6 +5,7 @@
 
 #include "media/GIFMedia.h"
 #include "media/Renderer.h"
+#include "media/SizeEstimate.h"
 #include "tests/media/integration/RealServices.h"
 #include "tests/support/GifDecoder.h"
 
@@ -130,7 +131,7 @@ TEST_F(MixedDocument, ExportHasTheFramesDelaysSizeAndTransparencyOfTheDocument) 
     EXPECT_EQ(pixelAt(last, 80, 8, 6)[3], 255);
 }
 
-TEST_F(MixedDocument, EstimateWritesTwelveFramesFromThePreviews) {
+TEST_F(MixedDocument, SampledModeWritesTwelveFramesFromThePreviews) {
     GIFMedia::Encoded encoded = GIFMedia::encode(real.services, frames, canvas(80, 48, false), true);
     EXPECT_EQ(encoded.written, 12);
     DecodedGif gif = decodeGif(encoded.data);
@@ -139,6 +140,23 @@ TEST_F(MixedDocument, EstimateWritesTwelveFramesFromThePreviews) {
         EXPECT_FALSE(image.transparent);
     }
     EXPECT_EQ(gif.images[0].delay, 50);
+}
+
+// Over the real decoders and canvas, on a canvas ten times the clip's pictures: a hard case (changed
+// pixels of an enlarged picture cost less than its whole frame suggests), held to ±25 %.
+TEST_F(MixedDocument, TheSizeEstimateComesNearTheExport) {
+    for (const bool dither : {false, true}) {
+        GIFOptions options = canvas(640, 384, true);
+        options.dither = dither;
+        const auto exported =
+            static_cast<double>(GIFMedia::encode(real.services, frames, options, false).data.size());
+        GIFMedia::EstimateCache cache;
+        const auto estimate =
+            static_cast<double>(GIFMedia::estimateSize(real.services, frames, options, &cache));
+        EXPECT_GT(estimate, 0.75 * exported) << dither;
+        EXPECT_LT(estimate, 1.25 * exported) << dither;
+        EXPECT_GT(cache.decoded, 0);
+    }
 }
 
 }  // namespace

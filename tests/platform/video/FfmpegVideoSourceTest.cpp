@@ -186,6 +186,19 @@ TEST(FfmpegVideoSource, RandomRequestsGiveTheRightFramesAcrossKeyFramesAndReorde
     }
 }
 
+// A source opened for a few pictures decodes on one thread and gives the same pictures.
+TEST(FfmpegVideoSource, OpenedForAFewPicturesGivesTheSamePictures) {
+    FfmpegVideoDecoder decoder;
+    auto few = decoder.openForFew(fixture("bframes.mp4"));
+    auto run = decoder.open(fixture("bframes.mp4"));
+    for (const MediaTime time : {MediaTime{0, 25}, MediaTime{19, 25}, MediaTime{90, 25}, MediaTime{20, 25}}) {
+        const SharedPicture a = few->picture(time);
+        const SharedPicture b = run->picture(time);
+        EXPECT_EQ(frameNumber(*a), time.value);
+        EXPECT_EQ(a->rgba, b->rgba) << time.value;
+    }
+}
+
 TEST(FfmpegVideoSource, BackwardRequestSeeksToTheGroupThatShowsTheFrame) {
     // Frame 19 is a B-frame shown just before key frame 20, which is decoded before it.
     auto clip = openClip("bframes.mp4");

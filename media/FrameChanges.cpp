@@ -1,0 +1,92 @@
+#include "media/FrameChanges.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "encoder/GIFEncoder.h"
+
+namespace {
+
+constexpr double kSmallSide = 320;
+
+bool samePixel(const GIFRaster& a, const GIFRaster& b, size_t i) {
+    return std::memcmp(a.pixels.data() + 4 * i, b.pixels.data() + 4 * i, 4) == 0;
+}
+
+}  // namespace
+
+namespace FrameChanges {
+
+SmallCanvas smallCanvas(int64_t width, int64_t height) {
+    const double longer = static_cast<double>(std::max<int64_t>({width, height, 1}));
+    const double scale = std::min(1.0, kSmallSide / longer);
+    if (scale >= 1) {
+        return {std::max<int64_t>(width, 1), std::max<int64_t>(height, 1), 1.0};
+    }
+    return {std::max<int64_t>(1, std::llround(static_cast<double>(width) * scale)),
+            std::max<int64_t>(1, std::llround(static_cast<double>(height) * scale)), scale};
+}
+
+GIFFrame onSmallCanvas(const GIFFrame& frame, double scale) {
+    GIFFrame small = frame;
+    small.size.width *= scale;
+    small.size.height *= scale;
+    small.x *= scale;
+    small.y *= scale;
+    return small;
+}
+
+std::vector<Change> changes(int64_t n, const std::function<GIFRaster(int64_t)>& draw,
+                            const std::function<bool(int64_t)>& samePicture, bool following, bool transparent,
+                            bool dither, const Seen& seen) {
+    std::vector<Change> result;
+    if (n < 1) {
+        return result;
+    }
+    result.reserve(static_cast<size_t>(n));
+    // The canvas the writer shows before a frame is the frame before it, unless that one was cleared.
+    GIFRaster previous;
+    bool shown = false;
+    GIFRaster current = draw(0);
+    for (int64_t i = 0; i < n; ++i) {
+        std::optional<GIFRaster> next;
+        if (i + 1 < n) {
+            next = samePicture(i + 1) ? current : draw(i + 1);
+        }
+        const GIFRaster* ahead = following && next ? &*next : nullptr;
+        const GIFLayout layout =
+            GIFEncoder::layout(current, ahead, shown ? &previous : nullptr, transparent, dither);
+        Change change{layout.bounds, layout.bounds == GIFRect{0, 0, current.width, current.height}, false};
+        change.repeat =
+            shown && !change.whole && layout.bounds == GIFRect{0, 0, 1, 1} && samePixel(current, previous, 0);
+        result.push_back(change);
+        if (seen && i > 0) {
+            seen(i, previous, current, change);
+        }
+        shown = !layout.restore;
+        previous = std::move(current);
+        if (next) {
+            current = std::move(*next);
+        }
+    }
+    return result;
+}
+
+GIFRect toCanvas(const GIFRect& rect, double scale, int64_t width, int64_t height) {
+    if (scale >= 1) {
+        return rect;
+    }
+    const auto x0 =
+        std::max<int64_t>(0, static_cast<int64_t>(std::floor(static_cast<double>(rect.x) / scale)) - 1);
+    const auto y0 =
+        std::max<int64_t>(0, static_cast<int64_t>(std::floor(static_cast<double>(rect.y) / scale)) - 1);
+    const auto x1 = std::min<int64_t>(
+        width, static_cast<int64_t>(std::ceil(static_cast<double>(rect.x + rect.width) / scale)) + 1);
+    const auto y1 = std::min<int64_t>(
+        height, static_cast<int64_t>(std::ceil(static_cast<double>(rect.y + rect.height) / scale)) + 1);
+    return {x0, y0, std::max<int64_t>(1, x1 - x0), std::max<int64_t>(1, y1 - y0)};
+}
+
+}  // namespace FrameChanges

@@ -1,0 +1,289 @@
+#include <cstdlib>
+#include <future>
+#include <thread>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "encoder/Cancellation.h"
+#include "encoder/GIFEncoder.h"
+#include "encoder/GIFPalette.h"
+#include "media/FrameChanges.h"
+#include "media/GIFMedia.h"
+#include "media/SizeEstimate.h"
+#include "shell/core/ToolError.h"
+#include "tests/media/MediaFakes.h"
+#include "tests/support/GifDecoder.h"
+
+namespace {
+
+using mediafakes::FakeClip;
+using mediafakes::FakeServices;
+using mediafakes::gradient;
+using mediafakes::RGBA;
+using mediafakes::solid;
+
+// A 16 × 12 raster of one colour with an optional square of another, alpha 255 or 0.
+GIFRaster raster(RGBA ground, int64_t squareX = -1, RGBA square = {0, 0, 0, 255}) {
+    GIFRaster r{16, 12, std::vector<uint8_t>(16 * 12 * 4)};
+    for (int64_t y = 0; y < 12; ++y) {
+        for (int64_t x = 0; x < 16; ++x) {
+            const bool inside = squareX >= 0 && x >= squareX && x < squareX + 4 && y >= 4 && y < 8;
+            const RGBA& c = inside ? square : ground;
+            std::copy(c.begin(), c.end(), r.pixels.begin() + 4 * (y * 16 + x));
+        }
+    }
+    return r;
+}
+
+// The change model's parts are the writer's own decisions: the same rectangles, and a repeat exactly
+// where the writer writes a 1 × 1 image.
+TEST(FrameChanges, MatchTheWritersRectanglesAndRepeats) {
+    const RGBA grey{90, 90, 90, 255};
+    const RGBA red{220, 20, 20, 255};
+    const RGBA clear{0, 0, 0, 0};
+    const std::vector<GIFRaster> opaque{
+        raster(grey),         raster(grey, 2, red),       raster(grey, 2, red),
+        raster(grey, 9, red), raster({10, 200, 10, 255}), raster(grey, 9, red)};
+    const std::vector<GIFRaster> holes{raster(clear, 2, red), raster(clear, 2, red), raster(clear, 6, red),
+                                       raster(grey, 6, red), raster(grey, 6, red)};
+    struct Case {
+        std::string name;
+        std::vector<GIFRaster> rasters;
+        bool transparent;
+        bool dither;
+    };
+    const std::vector<Case> cases{
+        {"opaque", opaque, false, false},
+        {"dithered", opaque, false, true},
+        {"transparent", holes, true, false},
+        {"transparent table, opaque", opaque, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto n = static_cast<int64_t>(c.rasters.size());
+        Histogram histogram;
+        for (const GIFRaster& r : c.rasters) {
+            histogram.merge(r.histogram());
+        }
+        GIFEncoder encoder(16, 12, GIFPalette::make(histogram, 256, c.transparent), false, c.dither,
+                           GIFLoop::infinite, 0);
+        for (int64_t i = 0; i < n; ++i) {
+            const GIFRaster* following =
+                c.transparent && i + 1 < n ? &c.rasters[static_cast<size_t>(i + 1)] : nullptr;
+            encoder.frame(c.rasters[static_cast<size_t>(i)], 10, following);
+        }
+        const DecodedGif gif = decodeGif(encoder.finish());
+
+        int drawn = 0;
+        const std::vector<FrameChanges::Change> changes = FrameChanges::changes(
+            n,
+            [&](int64_t i) {
+                ++drawn;
+                return c.rasters[static_cast<size_t>(i)];
+            },
+            [](int64_t) { return false; }, c.transparent, c.transparent, c.dither);
+        EXPECT_EQ(drawn, n);
+        ASSERT_EQ(changes.size(), gif.images.size());
+        for (size_t i = 0; i < changes.size(); ++i) {
+            const DecodedImage& image = gif.images[i];
+            const FrameChanges::Change& change = changes[i];
+            EXPECT_EQ(change.rect, (GIFRect{image.left, image.top, image.width, image.height})) << i;
+            const bool writtenAsRepeat = i > 0 && image.width == 1 && image.height == 1 &&
+                                         c.rasters[i].pixels == c.rasters[i - 1].pixels;
+            EXPECT_EQ(change.repeat, writtenAsRepeat) << i;
+            EXPECT_EQ(change.whole, image.width == 16 && image.height == 12) << i;
+        }
+    }
+}
+
+TEST(FrameChanges, AFrameDrawingAsTheOneBeforeIsNotDrawnAndIsARepeat) {
+    std::vector<int64_t> drawn;
+    const std::vector<FrameChanges::Change> changes = FrameChanges::changes(
+        4,
+        [&](int64_t i) {
+            drawn.push_back(i);
+            return raster({50, 60, 70, 255}, i == 3 ? 5 : -1);
+        },
+        [](int64_t i) { return i == 1 || i == 2; }, false, false, false);
+    EXPECT_EQ(drawn, (std::vector<int64_t>{0, 3}));
+    EXPECT_TRUE(changes[1].repeat);
+    EXPECT_TRUE(changes[2].repeat);
+    EXPECT_EQ(changes[3].rect, (GIFRect{5, 4, 4, 4}));
+    EXPECT_FALSE(changes[3].repeat);
+}
+
+TEST(FrameChanges, SmallCanvasAndItsRectanglesOnTheCanvas) {
+    const FrameChanges::SmallCanvas wide = FrameChanges::smallCanvas(1280, 720);
+    EXPECT_EQ(wide.width, 320);
+    EXPECT_EQ(wide.height, 180);
+    EXPECT_DOUBLE_EQ(wide.scale, 0.25);
+    const FrameChanges::SmallCanvas small = FrameChanges::smallCanvas(160, 90);
+    EXPECT_EQ(small.width, 160);
+    EXPECT_DOUBLE_EQ(small.scale, 1);
+
+    // Widened by a pixel each side once scaled, and kept within the canvas.
+    EXPECT_EQ(FrameChanges::toCanvas({10, 20, 5, 4}, 0.25, 1280, 720), (GIFRect{39, 79, 22, 18}));
+    EXPECT_EQ(FrameChanges::toCanvas({0, 0, 320, 180}, 0.25, 1280, 720), (GIFRect{0, 0, 1280, 720}));
+    EXPECT_EQ(FrameChanges::toCanvas({3, 4, 5, 6}, 1, 160, 90), (GIFRect{3, 4, 5, 6}));
+}
+
+// A clip of 1280 × 720 pictures onto a 640 × 360 canvas, with 64 × 36 previews.
+class SizeEstimate : public testing::Test {
+protected:
+    void SetUp() override {
+        FakeClip clip;
+        clip.duration = 4;
+        clip.natural = {1280, 720};
+        // Every other tenth of a second a new picture: the frames come in pairs of repeats.
+        clip.pattern = [](MediaTime t, int64_t w, int64_t h) {
+            auto picture = std::make_shared<Picture>(*gradient(w, h));
+            const int64_t shift = t.value / 2;
+            for (size_t i = 0; i < picture->rgba.size(); i += 4) {
+                picture->rgba[i + 2] = static_cast<uint8_t>(picture->rgba[i + 2] + shift * 9);
+            }
+            return picture;
+        };
+        fakes.video.clips["/in/clip.mp4"] = clip;
+        for (int64_t i = 0; i < 30; ++i) {
+            GIFFrame frame;
+            frame.url = "/in/clip.mp4";
+            frame.time = MediaTime{i, 10};
+            frame.size = {1280, 720};
+            frame.duration = 0.1;
+            frame.thumbnail = clip.pattern(MediaTime{i, 10}, 64, 36);
+            if (i % 2 == 1) {
+                frame.thumbnail = frames.back().thumbnail;
+            }
+            frames.push_back(frame);
+        }
+        options.width = 640;
+        options.height = 360;
+        options.transparent = false;
+    }
+
+    int64_t estimate(GIFMedia::EstimateCache* cache = nullptr) {
+        return GIFMedia::estimateSize(fakes.services, frames, options, cache);
+    }
+
+    FakeServices fakes;
+    std::vector<GIFFrame> frames;
+    GIFOptions options;
+};
+
+TEST_F(SizeEstimate, AStillCameraCostsTheFirstFrameAndATinyImagePerRepeat) {
+    FakeClip& clip = fakes.video.clips["/in/clip.mp4"];
+    clip.pattern = [](MediaTime, int64_t w, int64_t h) { return gradient(w, h); };
+    const SharedPicture preview = gradient(64, 36);
+    for (GIFFrame& frame : frames) {
+        frame.thumbnail = preview;
+    }
+    const std::vector<uint8_t> real = GIFMedia::encode(fakes.services, frames, options, false).data;
+    const DecodedGif gif = decodeGif(real);
+    for (size_t i = 1; i < gif.images.size(); ++i) {
+        ASSERT_EQ(gif.images[i].width, 1) << i;
+    }
+    const std::vector<GIFFrame> all = frames;
+    frames.resize(1);
+    const auto alone =
+        static_cast<int64_t>(GIFMedia::encode(fakes.services, frames, options, false).data.size());
+    const int64_t first = estimate();
+    frames = all;
+    // 29 tiny images, some 25 to 35 bytes each, not 29 whole frames.
+    const auto repeats = static_cast<double>(estimate() - first);
+    const auto written = static_cast<double>(static_cast<int64_t>(real.size()) - alone);
+    EXPECT_NEAR(repeats, written, 0.3 * written);
+}
+
+TEST_F(SizeEstimate, ACacheSparesTheFullSizeWorkOfTimingAndTheDecodingOfASmallerCanvas) {
+    GIFMedia::EstimateCache cache;
+    const int64_t first = estimate(&cache);
+    EXPECT_GT(cache.measured, 0);
+    EXPECT_GT(cache.decoded, 0);
+    const int opens = fakes.video.opens;
+
+    EXPECT_EQ(estimate(&cache), first);
+    EXPECT_EQ(cache.measured, 0);
+    EXPECT_EQ(fakes.video.opens, opens);
+
+    for (GIFFrame& frame : frames) {
+        frame.duration = 0.3;
+    }
+    options.loop = GIFLoop::none;
+    EXPECT_EQ(estimate(&cache), first - 19);  // no looping extension; the delays cost nothing more
+    EXPECT_EQ(cache.measured, 0);
+
+    options.width = 480;
+    options.height = 270;
+    const int64_t smaller = estimate(&cache);
+    EXPECT_LT(smaller, first);
+    EXPECT_GT(cache.measured, 0);
+    EXPECT_EQ(cache.decoded, 0);
+    EXPECT_EQ(fakes.video.opens, opens);
+
+    // A larger canvas needs its pictures decoded again.
+    options.width = 1280;
+    options.height = 720;
+    estimate(&cache);
+    EXPECT_GT(cache.decoded, 0);
+}
+
+TEST_F(SizeEstimate, AClipThatCannotBeReadIsPricedFromItsPreviews) {
+    fakes.video.clips.clear();
+    EXPECT_GT(estimate(), 0);
+}
+
+TEST_F(SizeEstimate, FailsAsTheEncodeDoesAndStopsWhenCancelled) {
+    EXPECT_THROW(GIFMedia::estimateSize(fakes.services, {}, options), ToolError);
+    options.width = 4097;
+    EXPECT_THROW(estimate(), ToolError);
+    options.width = 640;
+
+    std::stop_source stop;
+    int draws = 0;
+    fakes.drawing.onDraw = [&] {
+        if (++draws == 12) {
+            stop.request_stop();
+        }
+    };
+    GIFMedia::EstimateCache cache;
+    {
+        CancellationScope scope(stop.get_token());
+        EXPECT_THROW(estimate(&cache), TaskCancelled);
+    }
+    EXPECT_EQ(draws, 12);
+    // The cache is left usable, and free for the next estimate.
+    fakes.drawing.onDraw = nullptr;
+    EXPECT_GT(estimate(&cache), 0);
+}
+
+// A superseded estimate still finishing and the next one never work on the cache at once.
+TEST_F(SizeEstimate, HoldsItsCacheThroughout) {
+    GIFMedia::EstimateCache cache;
+    std::promise<void> drawing;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool first = true;
+    fakes.drawing.onDraw = [&] {
+        if (first) {
+            first = false;
+            drawing.set_value();
+            released.wait();
+        }
+    };
+    std::thread running([&] { estimate(&cache); });
+    drawing.get_future().wait();
+    const bool free = cache.mutex.try_lock();
+    if (free) {
+        cache.mutex.unlock();
+    }
+    release.set_value();
+    running.join();
+    EXPECT_FALSE(free);
+    ASSERT_TRUE(cache.mutex.try_lock());
+    cache.mutex.unlock();
+}
+
+}  // namespace

@@ -25,11 +25,14 @@ void ToolView::fitUnder(int64_t limit) {
     halt();
     const FitUnder::Settings start{options_.dither, options_.smaller, options_.width, std::nullopt,
                                    options_.quality};
+    // The document's own cache: what its estimates measured and decoded serves the fit, and the other way.
+    if (!estimateCache_) {
+        estimateCache_ = std::make_shared<GIFMedia::EstimateCache>();
+    }
     workbench_.perform(
         fitTitle(limit),
         [media = services_.media, frames = frames_, options = options_, locked = locked_, ratio = ratio_,
-         limit, start](const ProgressReporter& progress) {
-            GIFMedia::EstimateCache cache;
+         limit, start, cache = estimateCache_](const ProgressReporter& progress) {
             std::map<int64_t, std::vector<GIFFrame>> thinnedFrames;
             const FitUnder::Estimator estimate = [&](const FitUnder::Settings& s) {
                 GIFOptions o = options;
@@ -39,13 +42,13 @@ void ToolView::fitUnder(int64_t limit) {
                 o.width = s.width;
                 o.height = FitUnder::heightFor(s.width, options, locked, ratio);
                 if (!s.clipRate) {
-                    return GIFMedia::estimateSize(media, frames, o, &cache);
+                    return GIFMedia::estimateSize(media, frames, o, cache.get());
                 }
                 auto found = thinnedFrames.find(*s.clipRate);
                 if (found == thinnedFrames.end()) {
                     found = thinnedFrames.emplace(*s.clipRate, FitUnder::thinned(frames, *s.clipRate)).first;
                 }
-                return GIFMedia::estimateSize(media, found->second, o, &cache);
+                return GIFMedia::estimateSize(media, found->second, o, cache.get());
             };
             return FitUnder::search(limit, start, FitUnder::thinningRates(frames), estimate, progress);
         },

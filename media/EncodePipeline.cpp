@@ -1,7 +1,9 @@
 #include "media/EncodePipeline.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,30 +34,60 @@ std::vector<int64_t> every(int64_t n, int64_t step) {
     return positions;
 }
 
+// Adds `weight` copies of every pixel of `histogram` to `into`.
+void mergeWeighted(Histogram& into, const Histogram& histogram, int64_t weight) {
+    if (weight == 1) {
+        into.merge(histogram);
+        return;
+    }
+    for (const auto& [key, sample] : histogram.entries()) {
+        into.merge(
+            key, ColorSample{sample.count * weight, sample.r * weight, sample.g * weight, sample.b * weight});
+    }
+}
+
 GIFMedia::Encoded run(const MediaServices& services, const std::vector<GIFFrame>& frames,
                       const GIFOptions& options, bool sample, bool transparency,
                       const ProgressReporter& progress) {
     auto n = static_cast<int64_t>(frames.size());
     Renderer renderer(services, options, sample);
-    std::vector<int64_t> palettePositions = EncodePipeline::paletteFrames(n);
+    std::vector<EncodePipeline::PaletteFrame> chosen =
+        EncodePipeline::choosePaletteFrames(frames, options.quality);
     std::vector<int64_t> written = EncodePipeline::writtenFrames(n, sample);
     auto m = static_cast<int64_t>(written.size());
 
-    // Every frame is drawn in this order, the palette's first; an export draws the next one while the
-    // current one is encoded, a sample (from small previews) draws in turn.
+    // The palette samples a few thousand pixels of a frame, which a still's preview gives as well: an
+    // added still is drawn from it, so that its picture is decoded once, when it is written, and no
+    // raster waits for that. The spread-out frames, and a still without a preview, are drawn in full.
+    Histogram combined;
+    std::vector<EncodePipeline::PaletteFrame> inFull;
+    {
+        Renderer previews(services, options, true);
+        for (const EncodePipeline::PaletteFrame& chosenFrame : chosen) {
+            const GIFFrame& frame = frames[static_cast<size_t>(chosenFrame.position)];
+            if (!chosenFrame.spread && frame.thumbnail) {
+                mergeWeighted(combined, previews.draw(frame).histogram(kPaletteSampleLimit),
+                              chosenFrame.weight);
+            } else {
+                inFull.push_back(chosenFrame);
+            }
+        }
+    }
+
+    // Every other frame is drawn in this order, the palette's first; an export draws the next one while
+    // the current one is encoded, a sample (from small previews) draws in turn.
     std::vector<const GIFFrame*> order;
-    order.reserve(palettePositions.size() + written.size());
-    for (int64_t p : palettePositions) {
-        order.push_back(&frames[static_cast<size_t>(p)]);
+    order.reserve(inFull.size() + written.size());
+    for (const EncodePipeline::PaletteFrame& chosenFrame : inFull) {
+        order.push_back(&frames[static_cast<size_t>(chosenFrame.position)]);
     }
     for (int64_t p : written) {
         order.push_back(&frames[static_cast<size_t>(p)]);
     }
     RenderAhead drawn(renderer, std::move(order), !sample);
 
-    Histogram combined;
-    for (size_t j = 0; j < palettePositions.size(); ++j) {
-        combined.merge(drawn.next().histogram(kPaletteSampleLimit));
+    for (const EncodePipeline::PaletteFrame& chosenFrame : inFull) {
+        mergeWeighted(combined, drawn.next().histogram(kPaletteSampleLimit), chosenFrame.weight);
     }
     // Reusing pixels needs the transparent entry in opaque documents too.
     GIFPalette palette = GIFPalette::make(combined, colors(options.quality), transparency || options.smaller);
@@ -97,6 +129,44 @@ namespace EncodePipeline {
 
 std::vector<int64_t> paletteFrames(int64_t n) {
     return every(n, std::max<int64_t>(1, (n + 7) / 8));
+}
+
+std::vector<PaletteFrame> choosePaletteFrames(const std::vector<GIFFrame>& frames, GIFQuality quality) {
+    // Weights in hundredths of a frame, so that a still's time can be counted in frames.
+    constexpr int64_t kUnit = 100;
+    constexpr double kLongest = 1000;  // frames a still counts for at most, however short the others
+    auto n = static_cast<int64_t>(frames.size());
+    const int64_t k = std::max<int64_t>(1, (n + 7) / 8);
+    std::vector<PaletteFrame> chosen;
+    for (int64_t p : paletteFrames(n)) {
+        chosen.push_back({p, k * kUnit, true});
+    }
+    // With a table per frame the shared one colours nothing, so it is left as it was.
+    if (quality != GIFQuality::high) {
+        for (int64_t p = 0; p < n; ++p) {
+            if (p % k == 0 || frames[static_cast<size_t>(p)].time) {
+                continue;
+            }
+            // A still shown for a second among frames of a fifteenth stands for fifteen of them: a title
+            // card in a long clip keeps its colours, a slideshow's stills weigh alike.
+            const auto spread = static_cast<size_t>(p / k);
+            const double shown = frames[static_cast<size_t>(p)].duration;
+            const double beside = frames[static_cast<size_t>(chosen[spread].position)].duration;
+            const double count = beside > 0 && shown > 0 ? std::min(shown / beside, kLongest) : 1;
+            chosen[spread].weight -= kUnit;
+            chosen.push_back({p, std::max<int64_t>(1, std::llround(count * kUnit)), false});
+        }
+    }
+    // Equal weights merge as plain histograms do, so the palette of a document without added stills
+    // stays what it was.
+    int64_t divisor = 0;
+    for (const PaletteFrame& frame : chosen) {
+        divisor = std::gcd(divisor, frame.weight);
+    }
+    for (PaletteFrame& frame : chosen) {
+        frame.weight /= divisor;
+    }
+    return chosen;
 }
 
 std::vector<int64_t> writtenFrames(int64_t n, bool sample) {

@@ -12,6 +12,22 @@ namespace EncodePipeline {
 // Positions 0, k, 2k ... below n with k = max(1, (n + 7) / 8): at most 8 frames, the first always.
 std::vector<int64_t> paletteFrames(int64_t n);
 
+// A frame whose colours go into the one palette, with its share of the palette's histogram.
+struct PaletteFrame {
+    int64_t position = 0;
+    int64_t weight = 1;   // how many of the document's frames it stands for, over the weights' common divisor
+    bool spread = false;  // one of paletteFrames(n); otherwise a still image none of those is
+
+    friend bool operator==(const PaletteFrame&, const PaletteFrame&) = default;
+};
+
+// The frames the palette of `frames` is made of: the spread-out frames of paletteFrames, then, unless
+// `quality` gives every frame a table of its own, every other still image, so that a slideshow keeps
+// the colours of pictures the spread-out frames miss. A spread-out frame stands for the k frames from
+// it up to the next, less the stills among them; such a still for its duration counted in frames of the
+// spread-out frame's. When every still is spread out, all weights are 1.
+std::vector<PaletteFrame> choosePaletteFrames(const std::vector<GIFFrame>& frames, GIFQuality quality);
+
 // Every position in full mode; in sampled mode 0, j, 2j ... below n with j = max(1, (n + 11) / 12).
 std::vector<int64_t> writtenFrames(int64_t n, bool sample);
 

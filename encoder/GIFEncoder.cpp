@@ -1,7 +1,9 @@
 #include "encoder/GIFEncoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "encoder/LZW.h"
 
@@ -45,6 +47,30 @@ bool uncovers(const GIFRaster& raster, const GIFRaster& following) {
     return false;
 }
 
+// Whether some pixel of `raster` is transparent.
+bool showsClear(const GIFRaster& raster) {
+    const uint8_t* pixels = raster.pixels.data();
+    for (size_t i = 3; i < raster.pixels.size(); i += 4) {
+        if (pixels[i] < 128) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The shown_ word of each palette entry. Entry 0 of a palette with transparency, and entries past the
+// palette, match no word of shown_, whose words are 0 or have an alpha of 255.
+std::array<uint32_t, 256> shownWords(const GIFPalette& palette) {
+    std::array<uint32_t, 256> words;
+    words.fill(1);
+    for (size_t i = palette.transparent ? 1 : 0; i < std::min<size_t>(palette.colors.size(), 256); ++i) {
+        const RGB& c = palette.colors[i];
+        words[i] = 0xFF000000u | static_cast<uint32_t>(c.b) << 16 | static_cast<uint32_t>(c.g) << 8 |
+                   static_cast<uint32_t>(c.r);
+    }
+    return words;
+}
+
 }  // namespace
 
 GIFEncoder::GIFEncoder(int64_t width, int64_t height, GIFPalette palette, bool localPalettes, bool dither,
@@ -83,15 +109,31 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
     }
     const GIFPalette& palette = localPalettes_ ? local : palette_;
     const bool transparent = palette.transparent;
+    const bool reuse = compression_.reuse && transparent;
+    if (reuse) {
+        if (shown_.empty()) {
+            shown_.assign(static_cast<size_t>(width_ * height_), 0);
+        }
+        clearSeen_ = clearSeen_ || showsClear(raster);
+    }
+    // After the last frame the canvas is wiped for the first one, unless nothing was ever clear: the
+    // transparent entry of an opaque document that reuses pixels never shows clear.
+    const bool wipesLast = transparent && (!reuse || clearSeen_);
 
     uint8_t disposal = kLeaveInPlace;
-    if (transparent && (following == nullptr || uncovers(raster, *following))) {
+    if (following == nullptr ? wipesLast : transparent && uncovers(raster, *following)) {
         disposal = kRestoreToBackground;
     }
 
     GIFRect bounds{0, 0, width_, height_};
     if (previous_ && disposal == kLeaveInPlace && !dither_) {
         bounds = GIFRect::difference(raster, *previous_);
+    }
+    // Mapped exactly as without reuse, so that the screen shows the same picture. A frame that is
+    // wiped keeps the whole canvas, so that the next frame starts from a cleared one.
+    palette.indices(raster, bounds, dither_, indices_);
+    if (reuse) {
+        reuseShown(palette, bounds, disposal == kLeaveInPlace);
     }
 
     static constexpr uint8_t control[] = {0x21, 0xF9, 0x04};
@@ -111,8 +153,6 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
         table(data_, palette);
     }
 
-    palette.indices(raster, bounds, dither_, indices_);
-
     const int minimumBits = std::max(2, palette.tableBits());
     data_.push_back(static_cast<uint8_t>(minimumBits));
     compressed_.clear();
@@ -126,12 +166,87 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
     }
     data_.push_back(0x00);
 
+    if (reuse) {
+        if (disposal == kRestoreToBackground) {
+            std::fill(shown_.begin(), shown_.end(), 0);
+        } else {
+            updateShown(palette, bounds);
+        }
+    }
     if (disposal == kRestoreToBackground) {
         previous_.reset();
     } else if (previous_) {
         *previous_ = raster;  // copy-assign reuses the buffer of the last frame
     } else {
         previous_ = raster;
+    }
+}
+
+void GIFEncoder::reuseShown(const GIFPalette& palette, GIFRect& bounds, bool shrink) {
+    const std::array<uint32_t, 256> words = shownWords(palette);
+    // The pixels that change the screen and their bounding box.
+    int64_t minX = bounds.width;
+    int64_t maxX = -1;
+    int64_t minY = bounds.height;
+    int64_t maxY = -1;
+    for (int64_t y = 0; y < bounds.height; ++y) {
+        const uint8_t* row = indices_.data() + y * bounds.width;
+        const uint32_t* shown = shown_.data() + (bounds.y + y) * width_ + bounds.x;
+        int64_t left = 0;
+        while (left < bounds.width && (row[left] == 0 || words[row[left]] == shown[left])) {
+            ++left;
+        }
+        if (left == bounds.width) {
+            continue;
+        }
+        int64_t right = bounds.width - 1;
+        while (row[right] == 0 || words[row[right]] == shown[right]) {
+            --right;
+        }
+        minX = std::min(minX, left);
+        maxX = std::max(maxX, right);
+        minY = std::min(minY, y);
+        maxY = y;
+    }
+    GIFRect inner = bounds;
+    if (shrink) {
+        if (maxX < 0) {
+            // Nothing changes: one transparent pixel keeps the frame's delay.
+            bounds = {bounds.x, bounds.y, 1, 1};
+            indices_.assign(1, 0);
+            return;
+        }
+        inner = {bounds.x + minX, bounds.y + minY, maxX - minX + 1, maxY - minY + 1};
+    }
+    // A pixel that shows what the screen shows turns transparent, unless it continues a run of its
+    // colour: a run cut into colour and transparent pieces costs more codes than either alone.
+    for (int64_t y = 0; y < inner.height; ++y) {
+        const uint8_t* from =
+            indices_.data() + (inner.y - bounds.y + y) * bounds.width + (inner.x - bounds.x);
+        uint8_t* row = indices_.data() + y * inner.width;
+        const uint32_t* shown = shown_.data() + (inner.y + y) * width_ + inner.x;
+        uint8_t last = 0;
+        for (int64_t x = 0; x < inner.width; ++x) {
+            const uint8_t index = from[x];
+            const uint8_t written = index != last && words[index] == shown[x] ? 0 : index;
+            row[x] = written;
+            last = written;
+        }
+    }
+    indices_.resize(static_cast<size_t>(inner.width * inner.height));
+    bounds = inner;
+}
+
+void GIFEncoder::updateShown(const GIFPalette& palette, const GIFRect& bounds) {
+    const std::array<uint32_t, 256> words = shownWords(palette);
+    for (int64_t y = 0; y < bounds.height; ++y) {
+        const uint8_t* row = indices_.data() + y * bounds.width;
+        uint32_t* shown = shown_.data() + (bounds.y + y) * width_ + bounds.x;
+        for (int64_t x = 0; x < bounds.width; ++x) {
+            if (row[x] != 0) {
+                shown[x] = words[row[x]];
+            }
+        }
     }
 }
 

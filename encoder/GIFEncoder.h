@@ -61,7 +61,19 @@ private:
     std::optional<GIFRaster> previous_;
     int64_t width_;
     int64_t height_;
+    // With reuse: the canvas a decoder shows after the last frame and its disposal, one word per pixel
+    // (red in the low byte, then green, blue and 255), 0 where it shows no colour of ours.
+    std::vector<uint32_t> shown_;
+    // With reuse: whether a frame so far had a transparent pixel. Until one has, the transparent entry
+    // serves reuse alone and frames are never wiped.
+    bool clearSeen_ = false;
     // Scratch storage reused across frames.
     std::vector<uint8_t> indices_;
     std::vector<uint8_t> compressed_;
+
+    // Turns the indices of `bounds` that show what shown_ shows into the transparent index and, when
+    // `shrink`, cuts bounds and indices_ down to the rest.
+    void reuseShown(const GIFPalette& palette, GIFRect& bounds, bool shrink);
+    // Records in shown_ what the written indices of `bounds` show.
+    void updateShown(const GIFPalette& palette, const GIFRect& bounds);
 };

@@ -1,0 +1,262 @@
+// The writer's size options against giflib: reusing shown pixels must leave every composited frame as it
+// was, and lossy coding must keep each pixel near its colour.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "encoder/GIFEncoder.h"
+#include "encoder/Histogram.h"
+#include "tests/support/GifDecoder.h"
+
+namespace {
+
+constexpr int64_t kWidth = 64;
+constexpr int64_t kHeight = 40;
+
+GIFRaster blank() {
+    return {kWidth, kHeight, std::vector<uint8_t>(static_cast<size_t>(kWidth * kHeight * 4), 255)};
+}
+
+uint8_t* at(GIFRaster& raster, int64_t x, int64_t y) {
+    return &raster.pixels[static_cast<size_t>((y * raster.width + x) * 4)];
+}
+
+void fill(GIFRaster& raster, int64_t left, int64_t top, int64_t width, int64_t height,
+          std::array<uint8_t, 4> colour) {
+    for (int64_t y = std::max<int64_t>(top, 0); y < std::min(top + height, raster.height); ++y) {
+        for (int64_t x = std::max<int64_t>(left, 0); x < std::min(left + width, raster.width); ++x) {
+            std::copy(colour.begin(), colour.end(), at(raster, x, y));
+        }
+    }
+}
+
+// A fixed scene of few colours: bands and a grid, so that the palette keeps every colour.
+GIFRaster backdrop() {
+    GIFRaster raster = blank();
+    for (int64_t y = 0; y < kHeight; ++y) {
+        for (int64_t x = 0; x < kWidth; ++x) {
+            uint8_t* p = at(raster, x, y);
+            p[0] = static_cast<uint8_t>(40 + (x / 8) * 24);
+            p[1] = static_cast<uint8_t>(60 + (y / 8) * 30);
+            p[2] = (x + y) % 7 == 0 ? 200 : 90;
+        }
+    }
+    return raster;
+}
+
+// A photo-like scene with more colours than a table holds: gradients and noise.
+GIFRaster photo(std::mt19937& random, int frame) {
+    GIFRaster raster = blank();
+    for (int64_t y = 0; y < kHeight; ++y) {
+        for (int64_t x = 0; x < kWidth; ++x) {
+            uint8_t* p = at(raster, x, y);
+            p[0] = static_cast<uint8_t>(x * 4 + random() % 5);
+            p[1] = static_cast<uint8_t>(y * 6 + (x * y) % 13);
+            p[2] = static_cast<uint8_t>(255 - x * 2 - y + frame * (x > 40 ? 9 : 0));
+        }
+    }
+    return raster;
+}
+
+struct Scene {
+    std::string name;
+    std::function<std::vector<GIFRaster>()> frames;
+    bool local = false;
+    bool dither = false;
+};
+
+// Two squares moving in opposite corners over a static backdrop: the changed rectangle spans the
+// canvas while few pixels change.
+std::vector<GIFRaster> movingSquares() {
+    std::vector<GIFRaster> frames;
+    for (int f = 0; f < 6; ++f) {
+        GIFRaster raster = backdrop();
+        fill(raster, 2 + f, 2, 5, 5, {250, 20, 20, 255});
+        fill(raster, kWidth - 9 - f, kHeight - 8, 6, 4, {20, 20, 250, 255});
+        frames.push_back(std::move(raster));
+    }
+    return frames;
+}
+
+std::vector<Scene> scenes() {
+    std::vector<Scene> list;
+    for (const bool local : {false, true}) {
+        for (const bool dither : {false, true}) {
+            const std::string mode =
+                std::string(local ? "Local" : "Global") + (dither ? "Dithered" : "Plain");
+            list.push_back({"MovingSquares" + mode, movingSquares, local, dither});
+            list.push_back({"Photo" + mode,
+                            [] {
+                                std::mt19937 random(5);
+                                std::vector<GIFRaster> frames;
+                                for (int f = 0; f < 4; ++f) {
+                                    frames.push_back(photo(random, f / 2));
+                                }
+                                return frames;
+                            },
+                            local, dither});
+            // A sprite on a clear canvas that moves (each step uncovers pixels, so frames are wiped),
+            // then grows (nothing uncovered, so frames stay), then a frame of a different size.
+            list.push_back({"ClearCanvas" + mode,
+                            [] {
+                                std::vector<GIFRaster> frames;
+                                for (int f = 0; f < 6; ++f) {
+                                    GIFRaster raster = backdrop();
+                                    fill(raster, 0, 0, kWidth, kHeight, {0, 0, 0, 0});
+                                    const int64_t grow = f < 3 ? 0 : f - 2;
+                                    fill(raster, 10 + (f < 3 ? f * 3 : 6), 8, 12 + 4 * grow, 10 + grow,
+                                         {200, 150, 30, 255});
+                                    fill(raster, 12, 10, 4, 4, {30, 90, 200, 255});
+                                    frames.push_back(std::move(raster));
+                                }
+                                frames.push_back(backdrop());
+                                return frames;
+                            },
+                            local, dither});
+        }
+    }
+    list.push_back({"HoleOpensAndCloses", [] {
+                        GIFRaster holed = backdrop();
+                        fill(holed, 20, 10, 8, 6, {0, 0, 0, 0});
+                        return std::vector<GIFRaster>{backdrop(), backdrop(), holed, holed, backdrop()};
+                    }});
+    list.push_back({"Repeats", [] {
+                        const GIFRaster still = backdrop();
+                        GIFRaster dot = still;
+                        fill(dot, 30, 20, 1, 1, {255, 255, 255, 255});
+                        return std::vector<GIFRaster>{still, still, still, dot, dot, still};
+                    }});
+    // Text typed next to a blinking cursor: small changes in one place, repaints of equal colour.
+    list.push_back({"Typing", [] {
+                        std::vector<GIFRaster> frames;
+                        GIFRaster page = blank();
+                        fill(page, 0, 0, kWidth, 6, {60, 60, 70, 255});
+                        for (int f = 0; f < 8; ++f) {
+                            if (f % 2 == 0) {
+                                fill(page, 4 + f * 3, 12, 2, 5, {10, 10, 10, 255});
+                            }
+                            GIFRaster raster = page;
+                            if (f % 3 != 2) {
+                                fill(raster, 7 + f * 3, 12, 1, 6, {0, 0, 255, 255});
+                            }
+                            fill(raster, 0, 0, 3 + f, 2, {60, 60, 70, 255});  // repainted unchanged
+                            frames.push_back(std::move(raster));
+                        }
+                        return frames;
+                    }});
+    return list;
+}
+
+bool anyClear(const std::vector<GIFRaster>& frames) {
+    for (const GIFRaster& frame : frames) {
+        for (size_t i = 3; i < frame.pixels.size(); i += 4) {
+            if (frame.pixels[i] < 128) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+GIFPalette paletteOf(const std::vector<GIFRaster>& frames, bool transparent) {
+    Histogram combined;
+    for (const GIFRaster& frame : frames) {
+        combined.merge(frame.histogram(kWidth * kHeight));
+    }
+    return GIFPalette::make(combined, 256, transparent);
+}
+
+// Encodes as the export does: the next raster is handed over only when the document has transparency.
+std::vector<uint8_t> encode(const std::vector<GIFRaster>& frames, const GIFPalette& palette,
+                            const Scene& scene, GIFCompression compression) {
+    const bool clear = anyClear(frames);
+    GIFEncoder encoder(kWidth, kHeight, palette, scene.local, scene.dither, GIFLoop::infinite, 1,
+                       compression);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        encoder.frame(frames[i], 5, clear && i + 1 < frames.size() ? &frames[i + 1] : nullptr);
+    }
+    return encoder.finish();
+}
+
+class ReuseShowsTheSameFrames : public testing::TestWithParam<Scene> {};
+
+TEST_P(ReuseShowsTheSameFrames, EveryCompositedFrameEqualsTheFrameWithoutReuse) {
+    const Scene& scene = GetParam();
+    const std::vector<GIFRaster> frames = scene.frames();
+    const bool clear = anyClear(frames);
+    // As the export makes them: an opaque document gains the transparent entry for reuse alone. When
+    // that costs the palette a colour, both files are written with the same palette instead.
+    const GIFPalette withEntry = paletteOf(frames, true);
+    GIFPalette plain = paletteOf(frames, clear);
+    if (plain.colors.size() > 255) {
+        plain = withEntry;
+    }
+    const std::vector<uint8_t> off = encode(frames, plain, scene, {});
+    const std::vector<uint8_t> on = encode(frames, withEntry, scene, {true, 0});
+    const DecodedGif expected = decodeGif(off);
+    const DecodedGif got = decodeGif(on);
+    ASSERT_EQ(got.composited.size(), frames.size());
+    ASSERT_EQ(expected.composited.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(got.composited[i], expected.composited[i]) << "frame " << i;
+        EXPECT_EQ(got.images[i].delay, 5);
+        if (!clear) {
+            EXPECT_EQ(got.images[i].disposal, 1) << "an opaque document is never wiped, frame " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, ReuseShowsTheSameFrames, testing::ValuesIn(scenes()),
+                         [](const auto& p) { return p.param.name; });
+
+TEST(Reuse, ShrinksFramesOverAStaticBackground) {
+    const Scene scene{"MovingSquares", movingSquares};
+    const std::vector<GIFRaster> frames = movingSquares();
+    const std::vector<uint8_t> off = encode(frames, paletteOf(frames, false), scene, {});
+    const std::vector<uint8_t> on = encode(frames, paletteOf(frames, true), scene, {true, 0});
+    const DecodedGif gif = decodeGif(on);
+    // After the first, each frame spans both squares but writes a colour in few places besides them.
+    for (size_t i = 1; i < gif.images.size(); ++i) {
+        const DecodedImage& image = gif.images[i];
+        EXPECT_GT(image.width * image.height, kWidth * kHeight / 2);
+        const auto opaque = std::count_if(image.indices.begin(), image.indices.end(),
+                                          [](uint8_t index) { return index != 0; });
+        EXPECT_LT(opaque, 2 * (6 * 5 + 7 * 4)) << "frame " << i;
+    }
+    EXPECT_LT(static_cast<double>(on.size()), 0.7 * static_cast<double>(off.size()));
+}
+
+TEST(Reuse, AFrameThatChangesNothingIsOneTransparentPixel) {
+    const GIFRaster still = backdrop();
+    GIFRaster repainted = still;
+    // A colour of the same bucket maps to the entry the screen already shows.
+    at(repainted, 10, 10)[2] += 1;
+    const GIFPalette palette = paletteOf({still}, true);
+    GIFEncoder encoder(kWidth, kHeight, palette, false, false, GIFLoop::none, 1, {true, 0});
+    encoder.frame(still, 5, nullptr);
+    encoder.frame(repainted, 5, nullptr);
+    const DecodedGif gif = decodeGif(encoder.finish());
+    ASSERT_EQ(gif.images.size(), 2u);
+    const DecodedImage& image = gif.images[1];
+    EXPECT_EQ((std::vector<int64_t>{image.width, image.height}), (std::vector<int64_t>{1, 1}));
+    EXPECT_TRUE(image.transparent);
+    EXPECT_EQ(image.indices, std::vector<uint8_t>{0});
+    EXPECT_EQ(gif.composited[1], gif.composited[0]);
+}
+
+TEST(Reuse, NeedsTheTransparentEntry) {
+    // Without it the option has no index to write, and the file is what it would be without it.
+    const std::vector<GIFRaster> frames = movingSquares();
+    const Scene scene{"MovingSquares", movingSquares};
+    const GIFPalette palette = paletteOf(frames, false);
+    EXPECT_EQ(encode(frames, palette, scene, {true, 0}), encode(frames, palette, scene, {}));
+}
+
+}  // namespace

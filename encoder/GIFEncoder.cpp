@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "encoder/LZW.h"
+#include "encoder/LossyLZW.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
     // wiped keeps the whole canvas, so that the next frame starts from a cleared one.
     palette.indices(raster, bounds, dither_, indices_);
     if (reuse) {
-        reuseShown(palette, bounds, disposal == kLeaveInPlace);
+        reuseShown(palette, raster, bounds, disposal == kLeaveInPlace);
     }
 
     static constexpr uint8_t control[] = {0x21, 0xF9, 0x04};
@@ -156,7 +157,12 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
     const int minimumBits = std::max(2, palette.tableBits());
     data_.push_back(static_cast<uint8_t>(minimumBits));
     compressed_.clear();
-    lzwCompress(indices_, minimumBits, compressed_);
+    if (compression_.lossy > 0) {
+        lossyLzwCompress(indices_, raster, bounds, palette, reuse ? shown_.data() : nullptr,
+                         compression_.lossy, minimumBits, compressed_);
+    } else {
+        lzwCompress(indices_, minimumBits, compressed_);
+    }
     data_.reserve(data_.size() + compressed_.size() + compressed_.size() / 255 + 2);
     for (size_t offset = 0; offset < compressed_.size(); offset += 255) {
         const size_t length = std::min<size_t>(255, compressed_.size() - offset);
@@ -182,8 +188,30 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
     }
 }
 
-void GIFEncoder::reuseShown(const GIFPalette& palette, GIFRect& bounds, bool shrink) {
+void GIFEncoder::reuseShown(const GIFPalette& palette, const GIFRaster& raster, GIFRect& bounds,
+                            bool shrink) {
     const std::array<uint32_t, 256> words = shownWords(palette);
+    const int32_t limit = compression_.lossy > 0 ? lossyLimit(compression_.lossy) : 0;
+    // Whether the pixel at canvas place `at`, of index `index`, may show what the canvas shows: its own
+    // colour or, with lossy coding, one whose error from the pixel's true colour exceeds that of its own
+    // colour by at most the limit. Index 0 is a transparent pixel's.
+    const auto shows = [&](uint8_t index, int64_t at) {
+        const uint32_t under = shown_[static_cast<size_t>(at)];
+        if (index == 0 || words[index] == under) {
+            return true;
+        }
+        if (limit == 0 || under == 0) {
+            return false;
+        }
+        const uint8_t* p = raster.pixels.data() + 4 * at;
+        const RGB& own = palette.colors[index];
+        return lossyDistance(p[0] - static_cast<int32_t>(under & 0xFF),
+                             p[1] - static_cast<int32_t>((under >> 8) & 0xFF),
+                             p[2] - static_cast<int32_t>((under >> 16) & 0xFF)) <=
+               lossyDistance(p[0] - static_cast<int32_t>(own.r), p[1] - static_cast<int32_t>(own.g),
+                             p[2] - static_cast<int32_t>(own.b)) +
+                   limit;
+    };
     // The pixels that change the screen and their bounding box.
     int64_t minX = bounds.width;
     int64_t maxX = -1;
@@ -191,16 +219,16 @@ void GIFEncoder::reuseShown(const GIFPalette& palette, GIFRect& bounds, bool shr
     int64_t maxY = -1;
     for (int64_t y = 0; y < bounds.height; ++y) {
         const uint8_t* row = indices_.data() + y * bounds.width;
-        const uint32_t* shown = shown_.data() + (bounds.y + y) * width_ + bounds.x;
+        const int64_t start = (bounds.y + y) * width_ + bounds.x;
         int64_t left = 0;
-        while (left < bounds.width && (row[left] == 0 || words[row[left]] == shown[left])) {
+        while (left < bounds.width && shows(row[left], start + left)) {
             ++left;
         }
         if (left == bounds.width) {
             continue;
         }
         int64_t right = bounds.width - 1;
-        while (row[right] == 0 || words[row[right]] == shown[right]) {
+        while (shows(row[right], start + right)) {
             --right;
         }
         minX = std::min(minX, left);
@@ -224,11 +252,11 @@ void GIFEncoder::reuseShown(const GIFPalette& palette, GIFRect& bounds, bool shr
         const uint8_t* from =
             indices_.data() + (inner.y - bounds.y + y) * bounds.width + (inner.x - bounds.x);
         uint8_t* row = indices_.data() + y * inner.width;
-        const uint32_t* shown = shown_.data() + (inner.y + y) * width_ + inner.x;
+        const int64_t start = (inner.y + y) * width_ + inner.x;
         uint8_t last = 0;
         for (int64_t x = 0; x < inner.width; ++x) {
             const uint8_t index = from[x];
-            const uint8_t written = index != last && words[index] == shown[x] ? 0 : index;
+            const uint8_t written = index != last && shows(index, start + x) ? 0 : index;
             row[x] = written;
             last = written;
         }

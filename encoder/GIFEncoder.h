@@ -16,7 +16,9 @@ struct GIFCompression {
     // rectangle is shrunk to the rest; the palette must reserve entry 0 (GIFPalette::transparent), also
     // for a document without transparent pixels. Every decoder shows the same frames as without it.
     bool reuse = false;
-    // 0 (off) ... 100: how far the LZW coder may take a neighbouring colour to lengthen a string.
+    // 0 (off) ... 100: how far from its true colour (see lossyLimit) the LZW coder may take another
+    // entry to lengthen a string and, with reuse, a pixel may keep showing what the canvas shows.
+    // Clear pixels stay clear and opaque ones opaque.
     int64_t lossy = 0;
 
     friend bool operator==(const GIFCompression&, const GIFCompression&) = default;
@@ -71,9 +73,10 @@ private:
     std::vector<uint8_t> indices_;
     std::vector<uint8_t> compressed_;
 
-    // Turns the indices of `bounds` that show what shown_ shows into the transparent index and, when
-    // `shrink`, cuts bounds and indices_ down to the rest.
-    void reuseShown(const GIFPalette& palette, GIFRect& bounds, bool shrink);
+    // Turns the indices of `bounds` that show what shown_ shows (with lossy coding: a colour near the
+    // pixel's in `raster`) into the transparent index and, when `shrink`, cuts bounds and indices_ down
+    // to the rest.
+    void reuseShown(const GIFPalette& palette, const GIFRaster& raster, GIFRect& bounds, bool shrink);
     // Records in shown_ what the written indices of `bounds` show.
     void updateShown(const GIFPalette& palette, const GIFRect& bounds);
 };

@@ -1,5 +1,5 @@
 // The writer's size options against giflib: reusing shown pixels must leave every composited frame as it
-// was, and lossy coding must keep each pixel near its colour.
+// was, and lossy coding must keep each pixel near its colour and clear pixels clear.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 
 #include "encoder/GIFEncoder.h"
 #include "encoder/Histogram.h"
+#include "encoder/LZW.h"
+#include "encoder/LossyLZW.h"
 #include "tests/support/GifDecoder.h"
 
 namespace {
@@ -257,6 +259,133 @@ TEST(Reuse, NeedsTheTransparentEntry) {
     const Scene scene{"MovingSquares", movingSquares};
     const GIFPalette palette = paletteOf(frames, false);
     EXPECT_EQ(encode(frames, palette, scene, {true, 0}), encode(frames, palette, scene, {}));
+}
+
+struct LossyCase {
+    Scene scene;
+    bool reuse;
+    int64_t lossy;
+};
+
+class LossyStaysNearEveryColour : public testing::TestWithParam<LossyCase> {};
+
+// Each pixel's squared error from its true colour exceeds that of the file without lossy coding by at
+// most the limit, and what is clear there is clear here.
+TEST_P(LossyStaysNearEveryColour, AgainstTheSameFileWithoutLossyCoding) {
+    const LossyCase& c = GetParam();
+    const std::vector<GIFRaster> frames = c.scene.frames();
+    const GIFPalette palette = paletteOf(frames, anyClear(frames) || c.reuse);
+    const std::vector<uint8_t> exactFile = encode(frames, palette, c.scene, {c.reuse, 0});
+    const std::vector<uint8_t> lossyFile = encode(frames, palette, c.scene, {c.reuse, c.lossy});
+    const DecodedGif exact = decodeGif(exactFile);
+    const DecodedGif lossy = decodeGif(lossyFile);
+    ASSERT_EQ(lossy.composited.size(), frames.size());
+    const int32_t limit = lossyLimit(c.lossy);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        for (size_t p = 0; p < frames[i].pixels.size(); p += 4) {
+            const uint8_t* source = &frames[i].pixels[p];
+            const uint8_t* want = &exact.composited[i][p];
+            const uint8_t* got = &lossy.composited[i][p];
+            ASSERT_EQ(got[3], want[3]) << "frame " << i << " pixel " << p / 4;
+            const auto error = [&](const uint8_t* shown) {
+                return lossyDistance(shown[0] - source[0], shown[1] - source[1], shown[2] - source[2]);
+            };
+            ASSERT_LE(error(got), error(want) + limit) << "frame " << i << " pixel " << p / 4;
+        }
+    }
+    if (c.scene.name.starts_with("Photo")) {
+        EXPECT_LT(lossyFile.size(), exactFile.size());
+    }
+}
+
+std::vector<LossyCase> lossyCases() {
+    std::vector<LossyCase> cases;
+    for (const Scene& scene : scenes()) {
+        for (const bool reuse : {false, true}) {
+            cases.push_back({scene, reuse, 40});
+        }
+    }
+    const Scene photoScene = scenes().at(1);
+    for (const int64_t lossy : {1, 10, 100}) {
+        cases.push_back({photoScene, true, lossy});
+        cases.push_back({photoScene, false, lossy});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(, LossyStaysNearEveryColour, testing::ValuesIn(lossyCases()), [](const auto& p) {
+    return p.param.scene.name + (p.param.reuse ? "Reuse" : "") + "Lossy" + std::to_string(p.param.lossy);
+});
+
+TEST(LossyLZW, ToleranceGrowsWithTheSetting) {
+    EXPECT_EQ(lossyLimit(0), 0);
+    EXPECT_EQ(lossyLimit(-5), 0);
+    EXPECT_EQ(lossyLimit(100), lossyLimit(250));
+    for (int64_t lossy = 1; lossy <= 100; ++lossy) {
+        EXPECT_GT(lossyLimit(lossy), lossyLimit(lossy - 1)) << lossy;
+    }
+}
+
+// Raster of `count` × 1 pixels from colour indices into `palette`.
+GIFRaster rowOf(const std::vector<uint8_t>& indices, const GIFPalette& palette) {
+    GIFRaster raster{static_cast<int64_t>(indices.size()), 1, std::vector<uint8_t>(4 * indices.size(), 255)};
+    for (size_t i = 0; i < indices.size(); ++i) {
+        const RGB& c = palette.colors[indices[i]];
+        raster.pixels[4 * i] = static_cast<uint8_t>(c.r);
+        raster.pixels[4 * i + 1] = static_cast<uint8_t>(c.g);
+        raster.pixels[4 * i + 2] = static_cast<uint8_t>(c.b);
+    }
+    return raster;
+}
+
+TEST(LossyLZW, WithNoColourWithinTheToleranceCodesExactlyAsThePlainCoder) {
+    // The corners of the colour cube lie farther apart than any tolerance; 30 000 random indices fill
+    // the string table several times.
+    GIFPalette corners;
+    for (int i = 0; i < 8; ++i) {
+        corners.colors.push_back({i & 1 ? 255 : 0, i & 2 ? 255 : 0, i & 4 ? 255 : 0});
+    }
+    std::mt19937 random(3);
+    std::vector<uint8_t> indices(30000);
+    for (uint8_t& index : indices) {
+        index = static_cast<uint8_t>(random() % 8);
+    }
+    const GIFRaster raster = rowOf(indices, corners);
+    for (const int64_t lossy : {0, 40, 100}) {
+        std::vector<uint8_t> written = indices;
+        std::vector<uint8_t> codes;
+        lossyLzwCompress(written, raster, {0, 0, raster.width, 1}, corners, nullptr, lossy, 3, codes);
+        EXPECT_EQ(written, indices);
+        EXPECT_EQ(codes, GIFEncoder::lzw(indices, 3)) << "lossy " << lossy;
+    }
+}
+
+TEST(LossyLZW, GiflibDecodesTheIndicesItChoseAndTransparencyStaysExact) {
+    // Greys a level apart, entry 0 transparent; every fifth pixel is clear.
+    GIFPalette greys{{RGB::black}, true};
+    for (int64_t g = 1; g < 256; ++g) {
+        greys.colors.push_back({g, g, g});
+    }
+    std::mt19937 random(9);
+    std::vector<uint8_t> indices(60000);
+    for (size_t i = 0; i < indices.size(); ++i) {
+        indices[i] = i % 5 == 0 ? 0 : static_cast<uint8_t>(100 + random() % 40);
+    }
+    GIFRaster raster = rowOf(indices, greys);
+    for (size_t i = 0; i < indices.size(); i += 5) {
+        raster.pixels[4 * i + 3] = 0;
+    }
+    std::vector<uint8_t> written = indices;
+    std::vector<uint8_t> codes;
+    lossyLzwCompress(written, raster, {0, 0, raster.width, 1}, greys, nullptr, 60, 8, codes);
+    EXPECT_EQ(decodeLZW(codes, 8, static_cast<int64_t>(written.size())), written);
+    EXPECT_LT(codes.size(), GIFEncoder::lzw(indices, 8).size() * 3 / 4);
+    const int32_t limit = lossyLimit(60);
+    for (size_t i = 0; i < indices.size(); ++i) {
+        ASSERT_EQ(written[i] == 0, indices[i] == 0) << i;
+        const int32_t step = written[i] - indices[i];
+        ASSERT_LE(lossyDistance(step, step, step), limit) << i;
+    }
 }
 
 }  // namespace

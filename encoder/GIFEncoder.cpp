@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +15,10 @@ constexpr int64_t kLocalPaletteSampleLimit = 100000;
 constexpr int64_t kLocalPaletteColours = 256;
 constexpr uint8_t kLeaveInPlace = 1;
 constexpr uint8_t kRestoreToBackground = 2;
+// Shortest run of pixels that show what the canvas shows to be written transparent between pixels that
+// change: shorter ones keep their colours, since a row cut into many colour and transparent pieces
+// costs more codes than either alone. Measured on a static-camera and a hand-held clip.
+constexpr int64_t kShortestReuse = 6;
 
 void word(std::vector<uint8_t>& data, int64_t value) {
     data.push_back(static_cast<uint8_t>(value & 0xFF));
@@ -48,17 +53,6 @@ bool uncovers(const GIFRaster& raster, const GIFRaster& following) {
     return false;
 }
 
-// Whether some pixel of `raster` is transparent.
-bool showsClear(const GIFRaster& raster) {
-    const uint8_t* pixels = raster.pixels.data();
-    for (size_t i = 3; i < raster.pixels.size(); i += 4) {
-        if (pixels[i] < 128) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The shown_ word of each palette entry. Entry 0 of a palette with transparency, and entries past the
 // palette, match no word of shown_, whose words are 0 or have an alpha of 255.
 std::array<uint32_t, 256> shownWords(const GIFPalette& palette) {
@@ -82,6 +76,9 @@ GIFEncoder::GIFEncoder(int64_t width, int64_t height, GIFPalette palette, bool l
       compression_(compression),
       width_(width),
       height_(height) {
+    if (compression_.reuse && palette_.transparent) {
+        shown_.assign(static_cast<size_t>(width_ * height_), 0);
+    }
     static constexpr uint8_t header[] = {'G', 'I', 'F', '8', '9', 'a'};
     data_.insert(data_.end(), std::begin(header), std::end(header));
     word(data_, width);
@@ -111,29 +108,38 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
     const GIFPalette& palette = localPalettes_ ? local : palette_;
     const bool transparent = palette.transparent;
     const bool reuse = compression_.reuse && transparent;
-    if (reuse) {
-        if (shown_.empty()) {
-            shown_.assign(static_cast<size_t>(width_ * height_), 0);
-        }
-        clearSeen_ = clearSeen_ || showsClear(raster);
-    }
+    const GIFRect whole{0, 0, width_, height_};
     // After the last frame the canvas is wiped for the first one, unless nothing was ever clear: the
-    // transparent entry of an opaque document that reuses pixels never shows clear.
-    const bool wipesLast = transparent && (!reuse || clearSeen_);
-
+    // transparent entry of an opaque document that reuses pixels never shows clear. Whether the last
+    // frame is the first to hold a clear pixel is seen from its indices.
+    const bool lastMayWipe = reuse && !clearSeen_ && following == nullptr;
     uint8_t disposal = kLeaveInPlace;
-    if (following == nullptr ? wipesLast : transparent && uncovers(raster, *following)) {
+    if (following == nullptr ? transparent && (!reuse || clearSeen_)
+                             : transparent && uncovers(raster, *following)) {
         disposal = kRestoreToBackground;
     }
 
-    GIFRect bounds{0, 0, width_, height_};
-    if (previous_ && disposal == kLeaveInPlace && !dither_) {
+    GIFRect bounds = whole;
+    if (previous_ && !dither_ && disposal == kLeaveInPlace) {
         bounds = GIFRect::difference(raster, *previous_);
     }
-    // Mapped exactly as without reuse, so that the screen shows the same picture. A frame that is
-    // wiped keeps the whole canvas, so that the next frame starts from a cleared one.
+    // Mapped exactly as without reuse, so that the screen shows the same picture.
     palette.indices(raster, bounds, dither_, indices_);
-    if (reuse) {
+    // Only transparent pixels take index 0 here. Outside the rectangle a pixel is as it was, so only the
+    // rectangle can hold the first clear one.
+    if (reuse && !clearSeen_) {
+        clearSeen_ = std::memchr(indices_.data(), 0, indices_.size()) != nullptr;
+        if (clearSeen_ && lastMayWipe) {
+            disposal = kRestoreToBackground;
+            if (!(bounds == whole)) {
+                bounds = whole;
+                palette.indices(raster, bounds, dither_, indices_);
+            }
+        }
+    }
+    // A frame that is wiped keeps the whole canvas, so that the next frame starts from a cleared one.
+    // Without a previous frame the canvas shows nothing to reuse.
+    if (reuse && previous_) {
         reuseShown(palette, raster, bounds, disposal == kLeaveInPlace);
     }
 
@@ -175,7 +181,7 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
     if (reuse) {
         if (disposal == kRestoreToBackground) {
             std::fill(shown_.begin(), shown_.end(), 0);
-        } else {
+        } else if (!previous_ || compression_.lossy > 0) {
             updateShown(palette, bounds);
         }
     }
@@ -192,74 +198,97 @@ void GIFEncoder::reuseShown(const GIFPalette& palette, const GIFRaster& raster, 
                             bool shrink) {
     const std::array<uint32_t, 256> words = shownWords(palette);
     const int32_t limit = compression_.lossy > 0 ? lossyLimit(compression_.lossy) : 0;
-    // Whether the pixel at canvas place `at`, of index `index`, may show what the canvas shows: its own
-    // colour or, with lossy coding, one whose error from the pixel's true colour exceeds that of its own
-    // colour by at most the limit. Index 0 is a transparent pixel's.
-    const auto shows = [&](uint8_t index, int64_t at) {
-        const uint32_t under = shown_[static_cast<size_t>(at)];
-        if (index == 0 || words[index] == under) {
-            return true;
+    const int64_t n = bounds.width;
+    same_.resize(static_cast<size_t>((n + 63) / 64));
+    uint64_t* const same = same_.data();
+    // The first place from x on whose mark is `value`, or n; marks past n are clear.
+    const auto next = [same, n](int64_t x, bool value) {
+        while (x < n) {
+            const uint64_t marks = (value ? same[x >> 6] : ~same[x >> 6]) & (~uint64_t{0} << (x & 63));
+            if (marks != 0) {
+                return std::min(n, (x & ~int64_t{63}) + std::countr_zero(marks));
+            }
+            x = (x & ~int64_t{63}) + 64;
         }
-        if (limit == 0 || under == 0) {
-            return false;
-        }
-        const uint8_t* p = raster.pixels.data() + 4 * at;
-        const RGB& own = palette.colors[index];
-        return lossyDistance(p[0] - static_cast<int32_t>(under & 0xFF),
-                             p[1] - static_cast<int32_t>((under >> 8) & 0xFF),
-                             p[2] - static_cast<int32_t>((under >> 16) & 0xFF)) <=
-               lossyDistance(p[0] - static_cast<int32_t>(own.r), p[1] - static_cast<int32_t>(own.g),
-                             p[2] - static_cast<int32_t>(own.b)) +
-                   limit;
+        return n;
     };
-    // The pixels that change the screen and their bounding box.
     int64_t minX = bounds.width;
     int64_t maxX = -1;
     int64_t minY = bounds.height;
     int64_t maxY = -1;
     for (int64_t y = 0; y < bounds.height; ++y) {
-        const uint8_t* row = indices_.data() + y * bounds.width;
+        uint8_t* row = indices_.data() + y * bounds.width;
         const int64_t start = (bounds.y + y) * width_ + bounds.x;
-        int64_t left = 0;
-        while (left < bounds.width && shows(row[left], start + left)) {
-            ++left;
+        uint32_t* shown = shown_.data() + start;
+        std::fill(same_.begin(), same_.end(), 0);
+        // Which pixels show what the canvas shows; index 0 is a transparent pixel's, which shows the
+        // canvas anyway. Without lossy coding the others change shown_ whatever is written, so it
+        // follows them here, without a branch.
+        if (limit == 0) {
+            for (int64_t x = 0; x < bounds.width; ++x) {
+                const uint8_t index = row[x];
+                const uint32_t under = shown[x];
+                const uint32_t word = words[index];
+                const bool shows = (index == 0) | (word == under);
+                same[x >> 6] |= uint64_t{shows} << (x & 63);
+                shown[x] = shows ? under : word;
+            }
+        } else {
+            // With lossy coding also a colour whose error exceeds that of the pixel's own by at most the
+            // limit; shown_ follows what the coder writes.
+            const uint8_t* pixel = raster.pixels.data() + 4 * start;
+            for (int64_t x = 0; x < bounds.width; ++x) {
+                const uint8_t index = row[x];
+                const uint32_t under = shown[x];
+                bool shows = index == 0 || words[index] == under;
+                if (!shows && under != 0) {
+                    const uint8_t* p = pixel + 4 * x;
+                    const RGB& own = palette.colors[index];
+                    shows =
+                        lossyDistance(p[0] - static_cast<int32_t>(under & 0xFF),
+                                      p[1] - static_cast<int32_t>((under >> 8) & 0xFF),
+                                      p[2] - static_cast<int32_t>((under >> 16) & 0xFF)) <=
+                        lossyDistance(p[0] - static_cast<int32_t>(own.r), p[1] - static_cast<int32_t>(own.g),
+                                      p[2] - static_cast<int32_t>(own.b)) +
+                            limit;
+                }
+                same[x >> 6] |= uint64_t{shows} << (x & 63);
+            }
         }
-        if (left == bounds.width) {
-            continue;
+        int64_t left = -1;
+        int64_t right = -1;
+        for (int64_t x = 0; x < n;) {
+            const int64_t run = next(x, true);
+            if (run > x) {
+                left = left < 0 ? x : left;
+                right = run - 1;
+            }
+            const int64_t end = next(run, false);
+            if (end - run >= kShortestReuse) {
+                std::memset(row + run, 0, static_cast<size_t>(end - run));
+            }
+            x = end;
         }
-        int64_t right = bounds.width - 1;
-        while (shows(row[right], start + right)) {
-            --right;
+        if (left >= 0) {
+            minX = std::min(minX, left);
+            maxX = std::max(maxX, right);
+            minY = std::min(minY, y);
+            maxY = y;
         }
-        minX = std::min(minX, left);
-        maxX = std::max(maxX, right);
-        minY = std::min(minY, y);
-        maxY = y;
     }
-    GIFRect inner = bounds;
-    if (shrink) {
-        if (maxX < 0) {
-            // Nothing changes: one transparent pixel keeps the frame's delay.
-            bounds = {bounds.x, bounds.y, 1, 1};
-            indices_.assign(1, 0);
-            return;
-        }
-        inner = {bounds.x + minX, bounds.y + minY, maxX - minX + 1, maxY - minY + 1};
+    if (!shrink) {
+        return;
     }
-    // A pixel that shows what the screen shows turns transparent, unless it continues a run of its
-    // colour: a run cut into colour and transparent pieces costs more codes than either alone.
+    if (maxX < 0) {
+        // Nothing changes: one transparent pixel keeps the frame's delay.
+        bounds = {bounds.x, bounds.y, 1, 1};
+        indices_.assign(1, 0);
+        return;
+    }
+    const GIFRect inner{bounds.x + minX, bounds.y + minY, maxX - minX + 1, maxY - minY + 1};
     for (int64_t y = 0; y < inner.height; ++y) {
-        const uint8_t* from =
-            indices_.data() + (inner.y - bounds.y + y) * bounds.width + (inner.x - bounds.x);
-        uint8_t* row = indices_.data() + y * inner.width;
-        const int64_t start = (inner.y + y) * width_ + inner.x;
-        uint8_t last = 0;
-        for (int64_t x = 0; x < inner.width; ++x) {
-            const uint8_t index = from[x];
-            const uint8_t written = index != last && shows(index, start + x) ? 0 : index;
-            row[x] = written;
-            last = written;
-        }
+        std::memmove(indices_.data() + y * inner.width, indices_.data() + (minY + y) * bounds.width + minX,
+                     static_cast<size_t>(inner.width));
     }
     indices_.resize(static_cast<size_t>(inner.width * inner.height));
     bounds = inner;
@@ -271,9 +300,7 @@ void GIFEncoder::updateShown(const GIFPalette& palette, const GIFRect& bounds) {
         const uint8_t* row = indices_.data() + y * bounds.width;
         uint32_t* shown = shown_.data() + (bounds.y + y) * width_ + bounds.x;
         for (int64_t x = 0; x < bounds.width; ++x) {
-            if (row[x] != 0) {
-                shown[x] = words[row[x]];
-            }
+            shown[x] = row[x] != 0 ? words[row[x]] : shown[x];
         }
     }
 }

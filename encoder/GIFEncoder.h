@@ -72,10 +72,11 @@ private:
     // Scratch storage reused across frames.
     std::vector<uint8_t> indices_;
     std::vector<uint8_t> compressed_;
+    std::vector<uint64_t> same_;  // one row of reuseShown's marks, a bit per pixel
 
-    // Turns the indices of `bounds` that show what shown_ shows (with lossy coding: a colour near the
-    // pixel's in `raster`) into the transparent index and, when `shrink`, cuts bounds and indices_ down
-    // to the rest.
+    // Turns runs of the indices of `bounds` that show what shown_ shows (with lossy coding: a colour
+    // near the pixel's in `raster`) into the transparent index and, when `shrink`, cuts bounds and
+    // indices_ down to the pixels that change. Without lossy coding it also records those in shown_.
     void reuseShown(const GIFPalette& palette, const GIFRaster& raster, GIFRect& bounds, bool shrink);
     // Records in shown_ what the written indices of `bounds` show.
     void updateShown(const GIFPalette& palette, const GIFRect& bounds);

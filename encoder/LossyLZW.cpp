@@ -99,7 +99,7 @@ void lossyLzwCompress(std::span<uint8_t> indices, const GIFRaster& raster, const
         const int64_t at = (bounds.y + y) * raster.width + bounds.x + x;
         const uint8_t* p = pixels + 4 * at;
         // The transparent index stays as it is: the pixel is transparent, or shows the canvas already.
-        if (!transparent || index != 0) {
+        if ((!transparent || index != 0) && tree.child[prefix] != kNone) {
             const uint32_t under = shown != nullptr ? shown[at] : 0;
             const int32_t own =
                 lossyDistance(p[0] - colours[index][0], p[1] - colours[index][1], p[2] - colours[index][2]);

@@ -1,7 +1,9 @@
 // The GIF writer against giflib: random small rasters, palettes and settings give a file that giflib
 // decodes, with one image per frame, and whose composited frames show what the rasters hold: clear
 // exactly where a raster is transparent (when the palette has a transparent entry), and, with one global
-// table, each opaque pixel in a colour of the palette near its own.
+// table, each opaque pixel in a colour of the palette near its own. Written again with reuse, the file
+// shows the same frames; with lossy coding (and reuse or not), the same clear pixels and every opaque one
+// within the tolerance of the exact file's colour.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "encoder/GIFEncoder.h"
+#include "encoder/LossyLZW.h"
 #include "tests/support/GifDecoder.h"
 
 namespace {
@@ -21,6 +24,15 @@ namespace {
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "%s\n", what);
     __builtin_trap();
+}
+
+DecodedGif decodeOrFail(const std::vector<uint8_t>& file) {
+    try {
+        return decodeGif(file);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "giflib refused the file: %s\n", error.what());
+        __builtin_trap();
+    }
 }
 
 }  // namespace
@@ -34,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool dither = input.ConsumeBool();
     const auto loop = static_cast<GIFLoop>(input.ConsumeIntegralInRange<int>(0, 2));
     const int64_t repetitions = input.ConsumeIntegralInRange<int64_t>(-5, 200);
+    const bool lossyReuse = input.ConsumeBool();
+    const int64_t lossy = input.ConsumeIntegralInRange<int64_t>(1, 100);
 
     GIFPalette palette;
     palette.transparent = input.ConsumeBool();
@@ -68,20 +82,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rasters.push_back(std::move(raster));
     }
 
-    GIFEncoder encoder(width, height, palette, localPalettes, dither, loop, repetitions);
+    std::vector<int64_t> delays;
     for (size_t f = 0; f < rasters.size(); ++f) {
-        const GIFRaster* following = f + 1 < rasters.size() ? &rasters[f + 1] : nullptr;
-        encoder.frame(rasters[f], input.ConsumeIntegralInRange<int64_t>(2, 65535), following);
+        delays.push_back(input.ConsumeIntegralInRange<int64_t>(2, 65535));
     }
-    const std::vector<uint8_t> file = encoder.finish();
-
-    DecodedGif gif;
-    try {
-        gif = decodeGif(file);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "giflib refused the file: %s\n", error.what());
-        __builtin_trap();
-    }
+    const auto encode = [&](GIFCompression compression) {
+        GIFEncoder encoder(width, height, palette, localPalettes, dither, loop, repetitions, compression);
+        for (size_t f = 0; f < rasters.size(); ++f) {
+            const GIFRaster* following = f + 1 < rasters.size() ? &rasters[f + 1] : nullptr;
+            encoder.frame(rasters[f], delays[f], following);
+        }
+        return encoder.finish();
+    };
+    const DecodedGif gif = decodeOrFail(encode({}));
     if (gif.width != width || gif.height != height) {
         fail("wrong logical screen");
     }
@@ -121,6 +134,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!dither && std::sqrt(static_cast<double>(squared(in, RGB{out[0], out[1], out[2]}))) >
                                std::sqrt(static_cast<double>(nearest)) + 2 * 7 * std::sqrt(3.0) + 1e-9) {
                 fail("a pixel shows a colour far from its nearest palette entry");
+            }
+        }
+    }
+
+    const DecodedGif reused = decodeOrFail(encode({true, 0}));
+    if (reused.composited != gif.composited) {
+        fail("a frame written with reuse shows something else");
+    }
+    const DecodedGif exact = lossyReuse ? reused : gif;
+    const DecodedGif lossyGif = decodeOrFail(encode({lossyReuse, lossy}));
+    if (lossyGif.composited.size() != rasters.size()) {
+        fail("not one image per frame with lossy coding");
+    }
+    const int32_t limit = lossyLimit(lossy);
+    for (size_t f = 0; f < rasters.size(); ++f) {
+        for (size_t p = 0; p < rasters[f].pixels.size(); p += 4) {
+            const uint8_t* in = &rasters[f].pixels[p];
+            const uint8_t* want = &exact.composited[f][p];
+            const uint8_t* got = &lossyGif.composited[f][p];
+            if (got[3] != want[3]) {
+                fail("lossy coding made a pixel clear or opaque");
+            }
+            const auto error = [&](const uint8_t* shown) {
+                return lossyDistance(shown[0] - in[0], shown[1] - in[1], shown[2] - in[2]);
+            };
+            if (error(got) > error(want) + limit) {
+                fail("lossy coding took a pixel beyond the tolerance");
             }
         }
     }

@@ -42,6 +42,7 @@ BenchPicture makePicture(std::string name, GIFRaster raster, uint64_t seed, bool
     picture.next = synthetic::withChangedPatch(raster, seed, picture.changed);
     const Histogram histogram = raster.histogram(kHistogramLimit);
     picture.palette = GIFPalette::make(histogram, 256, false);
+    picture.reusePalette = GIFPalette::make(histogram, 256, true);
     if (streams) {
         picture.small = GIFPalette::make(histogram, 16, false);
         picture.indices = picture.palette.indices(raster, whole(raster), false);
@@ -164,12 +165,15 @@ void registerMapping(const BenchPicture& picture) {
     }
 }
 
-// One frame() call on a fresh copy of a prepared writer; copying and destroying it are not timed.
+// One frame() call on a fresh copy of a prepared writer; copying and destroying it are not timed. Each
+// also with reuse (and the palette it needs), lossy coding at 40, and both.
 void registerFrame(const BenchPicture& picture) {
     const std::string suffix = "/" + picture.name + "/" + size(picture.raster);
-    const auto run = [&picture](State& state, bool second) {
+    const auto run = [&picture](State& state, bool second, GIFCompression compression) {
         const GIFRaster& raster = picture.raster;
-        GIFEncoder prepared(raster.width, raster.height, picture.palette, false, false, GIFLoop::infinite, 0);
+        const GIFPalette& palette = compression.reuse ? picture.reusePalette : picture.palette;
+        GIFEncoder prepared(raster.width, raster.height, palette, false, false, GIFLoop::infinite, 0,
+                            compression);
         if (second) {
             prepared.frame(raster, kDelay, &picture.next);
         }
@@ -186,12 +190,46 @@ void registerFrame(const BenchPicture& picture) {
         countPixels(state, raster);
         state.counters["out_KB"] = static_cast<double>(encoder->data().size() - prepared.data().size()) / 1e3;
     };
-    benchmark::RegisterBenchmark(("Frame/first" + suffix).c_str(), [run](State& state) {
-        run(state, false);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("Frame/second" + suffix).c_str(), [run](State& state) {
-        run(state, true);
-    })->Unit(benchmark::kMillisecond);
+    const std::pair<const char*, GIFCompression> variants[] = {
+        {"", {}}, {"/reuse", {true, 0}}, {"/lossy40", {false, 40}}, {"/reuse+lossy40", {true, 40}}};
+    for (const auto& [variant, compression] : variants) {
+        for (const bool second : {false, true}) {
+            const std::string name = std::string(second ? "Frame/second" : "Frame/first") + suffix + variant;
+            benchmark::RegisterBenchmark(name.c_str(), [run, second,
+                                                        compression = compression](State& state) {
+                run(state, second, compression);
+            })->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
+// A whole export of twelve frames, the patch changing back and forth, writer made and finished inside
+// the timing: what a clip with little motion costs per frame, with each size option.
+void registerClip(const BenchPicture& picture) {
+    constexpr int kFrames = 12;
+    const std::string suffix = "/" + picture.name + "/" + size(picture.raster);
+    const std::pair<const char*, GIFCompression> variants[] = {
+        {"", {}}, {"/reuse", {true, 0}}, {"/lossy40", {false, 40}}, {"/reuse+lossy40", {true, 40}}};
+    for (const auto& [variant, compression] : variants) {
+        const std::string name = "Clip" + suffix + variant;
+        benchmark::RegisterBenchmark(name.c_str(), [&picture, compression = compression](State& state) {
+            const GIFPalette& palette = compression.reuse ? picture.reusePalette : picture.palette;
+            size_t bytes = 0;
+            for (auto _ : state) {
+                GIFEncoder encoder(picture.raster.width, picture.raster.height, palette, false, false,
+                                   GIFLoop::infinite, 0, compression);
+                for (int f = 0; f < kFrames; ++f) {
+                    encoder.frame(f % 2 == 0 ? picture.raster : picture.next, kDelay, nullptr);
+                }
+                bytes = encoder.finish().size();
+                benchmark::DoNotOptimize(bytes);
+            }
+            state.counters["Mpx/s"] =
+                Counter(static_cast<double>(kFrames * picture.raster.width * picture.raster.height) / 1e6,
+                        Counter::kIsIterationInvariantRate);
+            state.counters["out_KB"] = static_cast<double>(bytes) / 1e3;
+        })->Unit(benchmark::kMillisecond);
+    }
 }
 
 }  // namespace
@@ -222,5 +260,8 @@ void registerEncoderBenchmarks(const BenchInputs& inputs, std::vector<Comparison
         for (const BenchPicture& picture : *set) {
             registerFrame(picture);
         }
+    }
+    for (const BenchPicture& picture : inputs.full) {
+        registerClip(picture);
     }
 }

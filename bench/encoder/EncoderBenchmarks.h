@@ -17,6 +17,7 @@ struct BenchPicture {
     GIFRaster next;                 // frame 2: frame 1 with a small patch changed
     GIFRect changed;                // where frame 2 differs
     GIFPalette palette;             // 256 colours made from frame 1, as the writer would use
+    GIFPalette reusePalette;        // the same with the transparent entry that reuse needs
     GIFPalette small;               // 16 colours, for a 4-bit index stream
     std::vector<uint8_t> indices;   // frame 1 mapped onto `palette`: code size 8
     std::vector<uint8_t> indices4;  // frame 1 mapped onto `small`: code size 4

@@ -129,6 +129,12 @@ std::vector<Scene> scenes() {
                         fill(holed, 20, 10, 8, 6, {0, 0, 0, 0});
                         return std::vector<GIFRaster>{backdrop(), backdrop(), holed, holed, backdrop()};
                     }});
+    // The first clear pixel in the last frame: that frame is wiped after it, as it would be without reuse.
+    list.push_back({"HoleInTheLastFrame", [] {
+                        GIFRaster holed = backdrop();
+                        fill(holed, 20, 10, 8, 6, {0, 0, 0, 0});
+                        return std::vector<GIFRaster>{backdrop(), backdrop(), holed};
+                    }});
     list.push_back({"Repeats", [] {
                         const GIFRaster still = backdrop();
                         GIFRaster dot = still;
@@ -212,6 +218,10 @@ TEST_P(ReuseShowsTheSameFrames, EveryCompositedFrameEqualsTheFrameWithoutReuse) 
         if (!clear) {
             EXPECT_EQ(got.images[i].disposal, 1) << "an opaque document is never wiped, frame " << i;
         }
+    }
+    // What the first frame shows through its clear pixels when the animation starts again.
+    if (clear) {
+        EXPECT_EQ(got.images.back().disposal, expected.images.back().disposal);
     }
 }
 

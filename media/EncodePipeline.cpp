@@ -1,7 +1,9 @@
 #include "media/EncodePipeline.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,28 +30,54 @@ std::vector<int64_t> every(int64_t n, int64_t step) {
     return positions;
 }
 
+// Adds `weight` copies of every pixel of `histogram` to `into`.
+void mergeWeighted(Histogram& into, const Histogram& histogram, int64_t weight) {
+    if (weight == 1) {
+        into.merge(histogram);
+        return;
+    }
+    for (const auto& [key, sample] : histogram.entries()) {
+        into.merge(
+            key, ColorSample{sample.count * weight, sample.r * weight, sample.g * weight, sample.b * weight});
+    }
+}
+
 GIFMedia::Encoded run(const MediaServices& services, const std::vector<GIFFrame>& frames,
                       const GIFOptions& options, bool sample, bool transparency,
                       const ProgressReporter& progress) {
     auto n = static_cast<int64_t>(frames.size());
     Renderer renderer(services, options, sample);
-    std::vector<int64_t> palettePositions = EncodePipeline::paletteFrames(n);
+    std::vector<EncodePipeline::PaletteFrame> chosen =
+        EncodePipeline::choosePaletteFrames(frames, options.quality);
     std::vector<int64_t> written = EncodePipeline::writtenFrames(n, sample);
     auto m = static_cast<int64_t>(written.size());
 
-    // Every frame is drawn in this order, the palette's first; an export draws the next one while the
-    // current one is encoded, a sample (from small previews) draws in turn.
+    // The palette samples a few thousand pixels of a frame, which a still's preview gives as well: an
+    // added still is drawn from it, so that its picture is decoded once, when it is written, and no
+    // raster waits for that. The spread-out frames, and a still without a preview, are drawn in full.
+    const auto fromPreview = [&](const EncodePipeline::PaletteFrame& chosenFrame) {
+        return !chosenFrame.spread && frames[static_cast<size_t>(chosenFrame.position)].thumbnail;
+    };
+
+    // Every other frame is drawn in this order, the palette's first; an export draws the next one while
+    // the current one is encoded, a sample (from small previews) draws in turn.
     std::vector<const GIFFrame*> order;
-    order.reserve(palettePositions.size() + written.size());
-    for (int64_t p : palettePositions) {
-        order.push_back(&frames[static_cast<size_t>(p)]);
+    order.reserve(chosen.size() + written.size());
+    for (const EncodePipeline::PaletteFrame& chosenFrame : chosen) {
+        if (!fromPreview(chosenFrame)) {
+            order.push_back(&frames[static_cast<size_t>(chosenFrame.position)]);
+        }
     }
     for (int64_t p : written) {
         order.push_back(&frames[static_cast<size_t>(p)]);
     }
     RenderAhead drawn(renderer, std::move(order), !sample);
 
-    GIFPalette palette = EncodePipeline::palette(n, options, transparency, [&] { return drawn.next(); });
+    Renderer previews(services, options, true);
+    GIFPalette palette =
+        EncodePipeline::palette(chosen, options, transparency, [&](const EncodePipeline::PaletteFrame& c) {
+            return fromPreview(c) ? previews.draw(frames[static_cast<size_t>(c.position)]) : drawn.next();
+        });
 
     GIFEncoder encoder(options.width, options.height, std::move(palette), options.quality == GIFQuality::high,
                        options.dither, options.loop, options.count, EncodePipeline::compressionOf(options));
@@ -90,6 +118,44 @@ std::vector<int64_t> paletteFrames(int64_t n) {
     return every(n, std::max<int64_t>(1, (n + 7) / 8));
 }
 
+std::vector<PaletteFrame> choosePaletteFrames(const std::vector<GIFFrame>& frames, GIFQuality quality) {
+    // Weights in hundredths of a frame, so that a still's time can be counted in frames.
+    constexpr int64_t kUnit = 100;
+    constexpr double kLongest = 1000;  // frames a still counts for at most, however short the others
+    auto n = static_cast<int64_t>(frames.size());
+    const int64_t k = std::max<int64_t>(1, (n + 7) / 8);
+    std::vector<PaletteFrame> chosen;
+    for (int64_t p : paletteFrames(n)) {
+        chosen.push_back({p, k * kUnit, true});
+    }
+    // With a table per frame the shared one colours nothing, so it is left as it was.
+    if (quality != GIFQuality::high) {
+        for (int64_t p = 0; p < n; ++p) {
+            if (p % k == 0 || frames[static_cast<size_t>(p)].time) {
+                continue;
+            }
+            // A still shown for a second among frames of a fifteenth stands for fifteen of them: a title
+            // card in a long clip keeps its colours, a slideshow's stills weigh alike.
+            const auto spread = static_cast<size_t>(p / k);
+            const double shown = frames[static_cast<size_t>(p)].duration;
+            const double beside = frames[static_cast<size_t>(chosen[spread].position)].duration;
+            const double count = beside > 0 && shown > 0 ? std::min(shown / beside, kLongest) : 1;
+            chosen[spread].weight -= kUnit;
+            chosen.push_back({p, std::max<int64_t>(1, std::llround(count * kUnit)), false});
+        }
+    }
+    // Equal weights merge as plain histograms do, so the palette of a document without added stills
+    // stays what it was.
+    int64_t divisor = 0;
+    for (const PaletteFrame& frame : chosen) {
+        divisor = std::gcd(divisor, frame.weight);
+    }
+    for (PaletteFrame& frame : chosen) {
+        frame.weight /= divisor;
+    }
+    return chosen;
+}
+
 std::vector<int64_t> writtenFrames(int64_t n, bool sample) {
     return every(n, sample ? std::max<int64_t>(1, (n + 11) / 12) : 1);
 }
@@ -98,12 +164,11 @@ GIFCompression compressionOf(const GIFOptions& options) {
     return {options.smaller, std::clamp<int64_t>(options.lossy, 0, maximumLossy)};
 }
 
-GIFPalette palette(int64_t n, const GIFOptions& options, bool transparency,
-                   const std::function<GIFRaster()>& next) {
+GIFPalette palette(const std::vector<PaletteFrame>& chosen, const GIFOptions& options, bool transparency,
+                   const std::function<GIFRaster(const PaletteFrame&)>& draw) {
     Histogram combined;
-    const size_t count = paletteFrames(n).size();
-    for (size_t j = 0; j < count; ++j) {
-        combined.merge(next().histogram(kPaletteSampleLimit));
+    for (const PaletteFrame& chosenFrame : chosen) {
+        mergeWeighted(combined, draw(chosenFrame).histogram(kPaletteSampleLimit), chosenFrame.weight);
     }
     // Reusing pixels needs the transparent entry in opaque documents too.
     return GIFPalette::make(combined, colors(options.quality), transparency || options.smaller);

@@ -17,6 +17,22 @@ namespace EncodePipeline {
 // Positions 0, k, 2k ... below n with k = max(1, (n + 7) / 8): at most 8 frames, the first always.
 std::vector<int64_t> paletteFrames(int64_t n);
 
+// A frame whose colours go into the one palette, with its share of the palette's histogram.
+struct PaletteFrame {
+    int64_t position = 0;
+    int64_t weight = 1;   // how many of the document's frames it stands for, over the weights' common divisor
+    bool spread = false;  // one of paletteFrames(n); otherwise a still image none of those is
+
+    friend bool operator==(const PaletteFrame&, const PaletteFrame&) = default;
+};
+
+// The frames the palette of `frames` is made of: the spread-out frames of paletteFrames, then, unless
+// `quality` gives every frame a table of its own, every other still image, so that a slideshow keeps
+// the colours of pictures the spread-out frames miss. A spread-out frame stands for the k frames from
+// it up to the next, less the stills among them; such a still for its duration counted in frames of the
+// spread-out frame's. When every still is spread out, all weights are 1.
+std::vector<PaletteFrame> choosePaletteFrames(const std::vector<GIFFrame>& frames, GIFQuality quality);
+
 // Every position in full mode; in sampled mode 0, j, 2j ... below n with j = max(1, (n + 11) / 12).
 std::vector<int64_t> writtenFrames(int64_t n, bool sample);
 
@@ -27,9 +43,9 @@ bool needsTransparency(const std::vector<GIFFrame>& frames, const GIFOptions& op
 // What the writer may do beyond the changed rectangle, from the document's smaller-file and lossy settings.
 GIFCompression compressionOf(const GIFOptions& options);
 
-// The global palette from the rasters of the palette frames, which `next` hands out in the order of
-// paletteFrames(n). Throws what `next` throws.
-GIFPalette palette(int64_t n, const GIFOptions& options, bool transparency,
-                   const std::function<GIFRaster()>& next);
+// The global palette from the rasters of the palette frames `chosen` (choosePaletteFrames), each drawn
+// once by `draw` in their order and merged by its weight. Throws what `draw` throws.
+GIFPalette palette(const std::vector<PaletteFrame>& chosen, const GIFOptions& options, bool transparency,
+                   const std::function<GIFRaster(const PaletteFrame&)>& draw);
 
 }  // namespace EncodePipeline

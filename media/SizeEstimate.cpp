@@ -119,10 +119,9 @@ public:
                 CancellationScope scope(token);
                 decode(chosen);
             });
-            const std::vector<int64_t> palettePositions = EncodePipeline::paletteFrames(n_);
-            size_t next = 0;
-            palette_ = EncodePipeline::palette(n_, options_, transparency_,
-                                               [&] { return drawSmall(palettePositions[next++]); });
+            palette_ = EncodePipeline::palette(
+                EncodePipeline::choosePaletteFrames(frames_, options_.quality), options_, transparency_,
+                [&](const EncodePipeline::PaletteFrame& chosenFrame) { return drawSmall(chosenFrame.position); });
             repeat_ = repeatCost(drawSmall(0));
             changes = FrameChanges::changes(
                 n_, [&](int64_t i) { return drawSmall(i); }, [&](int64_t i) { return samePicture(i); },

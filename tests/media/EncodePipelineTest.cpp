@@ -22,6 +22,18 @@ using mediafakes::gradient;
 using mediafakes::RGBA;
 using mediafakes::solid;
 
+// A block of `colour` on white, half of each side wide, in the middle.
+SharedPicture logo(int64_t width, int64_t height, RGBA colour) {
+    SharedPicture picture = solid(width, height, {255, 255, 255, 255});
+    auto* pixels = const_cast<uint8_t*>(picture->rgba.data());
+    for (int64_t y = height / 4; y < height * 3 / 4; ++y) {
+        for (int64_t x = width / 4; x < width * 3 / 4; ++x) {
+            std::copy(colour.begin(), colour.end(), pixels + 4 * (y * width + x));
+        }
+    }
+    return picture;
+}
+
 struct Report {
     std::optional<double> fraction;
     std::string text;
@@ -45,6 +57,21 @@ protected:
         frame.size = size;
         frame.thumbnail = solid(std::max<int64_t>(1, image.uprightWidth / 10),
                                 std::max<int64_t>(1, image.uprightHeight / 10), colour, hasAlpha);
+        return frame;
+    }
+
+    // A 640 × 360 logo (see logo()) known to the fake decoder, with a preview of 160 × 90.
+    GIFFrame addLogo(const std::string& path, RGBA colour) {
+        FakeImage image;
+        image.properties = ImageProperties{640, 360, std::nullopt};
+        image.uprightWidth = 640;
+        image.uprightHeight = 360;
+        image.pattern = [colour](int64_t w, int64_t h) { return logo(w, h, colour); };
+        fakes.images.files[path] = image;
+        GIFFrame frame;
+        frame.url = path;
+        frame.size = {640, 360};
+        frame.thumbnail = logo(160, 90, colour);
         return frame;
     }
 
@@ -118,6 +145,75 @@ TEST(EncodePlan, PaletteAndSampledFramesAreEvenlySpaced) {
         EXPECT_EQ(EncodePipeline::writtenFrames(c.n, true), c.sampled);
         EXPECT_EQ(EncodePipeline::writtenFrames(c.n, false).size(), static_cast<size_t>(c.n));
     }
+}
+
+// Frames of a document by kind, one letter each: c a clip frame at 15 fps, s a still image of 1 s, S
+// one of 3 s.
+std::vector<GIFFrame> framesOfKinds(const std::string& kinds) {
+    std::vector<GIFFrame> frames;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        GIFFrame frame;
+        if (kinds[i] == 'c') {
+            frame.url = "/in/c.mp4";
+            frame.time = MediaTime{static_cast<int64_t>(i), 15};
+            frame.duration = 1.0 / 15;
+        } else {
+            frame.url = "/in/" + std::to_string(i) + ".png";
+            frame.duration = kinds[i] == 'S' ? 3.0 : 1.0;
+        }
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+TEST(EncodePlan, PaletteTakesEveryStillAtTheShareOfTheFramesItStandsFor) {
+    using EncodePipeline::PaletteFrame;
+    struct Case {
+        const char* name;
+        std::string kinds;
+        GIFQuality quality;
+        std::vector<PaletteFrame> chosen;
+    };
+    // The weights of the spread-out frames, k apart, and of the stills added after them.
+    const auto spread = [](std::vector<int64_t> weights, int64_t k) {
+        std::vector<PaletteFrame> frames;
+        for (size_t i = 0; i < weights.size(); ++i) {
+            frames.push_back({static_cast<int64_t>(i) * k, weights[i], true});
+        }
+        return frames;
+    };
+    const auto with = [](std::vector<PaletteFrame> frames, std::vector<int64_t> stills, int64_t weight = 1) {
+        for (int64_t p : stills) {
+            frames.push_back({p, weight, false});
+        }
+        return frames;
+    };
+    const std::vector<Case> cases{
+        {"every still already spread out", "sss", GIFQuality::standard, spread({1, 1, 1}, 1)},
+        {"a clip alone", std::string(20, 'c'), GIFQuality::standard, spread({1, 1, 1, 1, 1, 1, 1}, 3)},
+        {"a still on a spread-out place", "ccccccccscccc", GIFQuality::standard,
+         spread({1, 1, 1, 1, 1, 1, 1}, 2)},
+        // A still of 1 s counts for 15 frames of a fifteenth.
+        {"a still between them", "cccccccsccccc", GIFQuality::standard,
+         with(spread({2, 2, 2, 1, 2, 2, 2}, 2), {7}, 15)},
+        // The last spread-out frame stands for 2 frames like the others, though the document ends first.
+        {"a longer still in a slideshow", "sSsssssss", GIFQuality::standard,
+         with(with(spread({1, 1, 1, 1, 2}, 2), {1}, 3), {3, 5, 7})},
+        // 40 stills, 5 apart: each spread-out one stands for itself alone.
+        {"slideshow of 40", std::string(40, 's'), GIFQuality::compact,
+         with(spread({1, 1, 1, 1, 1, 1, 1, 1}, 5),
+              {1,  2,  3,  4,  6,  7,  8,  9,  11, 12, 13, 14, 16, 17, 18, 19,
+               21, 22, 23, 24, 26, 27, 28, 29, 31, 32, 33, 34, 36, 37, 38, 39})},
+        // Each logo has a third of a spread-out frame's share: 5 / (7 × 17 + 16 + 3 × 5), some 10 % in all.
+        {"clip of 400 and three logos", std::string(400, 'c') + "sss", GIFQuality::standard,
+         with(spread({17, 17, 17, 17, 17, 17, 17, 16}, 51), {400, 401, 402}, 5)},
+        {"a table per frame", std::string(40, 's'), GIFQuality::high, spread({1, 1, 1, 1, 1, 1, 1, 1}, 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EncodePipeline::choosePaletteFrames(framesOfKinds(c.kinds), c.quality), c.chosen);
+    }
+    EXPECT_TRUE(EncodePipeline::choosePaletteFrames({}, GIFQuality::standard).empty());
 }
 
 TEST_F(EncodePipelineTest, TransparencyIsNeededOnlyWhereTheCanvasShowsThrough) {
@@ -236,8 +332,8 @@ TEST_F(EncodePipelineTest, SampledModeWritesEvenlySpacedFramesWithTheirOwnDelays
         }
         EXPECT_EQ(gif.width, 64);
         EXPECT_EQ(gif.height, 36);
-        // 7 palette renders, then each written frame once.
-        EXPECT_EQ(fakes.drawing.canvases, 7 + 10);
+        // 20 palette renders (every still), then each written frame once.
+        EXPECT_EQ(fakes.drawing.canvases, 20 + 10);
         EXPECT_EQ(fakes.images.opens, 0);
     }
 }
@@ -246,6 +342,7 @@ TEST_F(EncodePipelineTest, FullModeWritesEveryFrame) {
     for (bool transparent : {false, true}) {
         SCOPED_TRACE(transparent);
         fakes.drawing.canvases = 0;
+        fakes.images.opens = 0;
         reports.clear();
         options.transparent = transparent;
         std::vector<GIFFrame> frames = document(20);
@@ -261,7 +358,69 @@ TEST_F(EncodePipelineTest, FullModeWritesEveryFrame) {
         DecodedGif gif = decodeGif(encoded.data);
         ASSERT_EQ(gif.images.size(), 20u);
         EXPECT_EQ(gif.images[19].delay, 21);
-        EXPECT_EQ(fakes.drawing.canvases, 7 + 20);
+        // 13 stills between the spread-out frames drawn from their previews, 7 in full, then each
+        // written frame once: the pictures of those 13 are decoded only for their own frame.
+        EXPECT_EQ(fakes.drawing.canvases, 20 + 20);
+        EXPECT_EQ(fakes.images.opens, 7 + 20);
+    }
+}
+
+TEST_F(EncodePipelineTest, EveryLogoOfASlideshowKeepsItsColour) {
+    // Twelve logos, six of them between the spread-out frames.
+    const std::vector<RGBA> colours{{18, 141, 255, 255}, {255, 42, 68, 255},  {0, 200, 83, 255},
+                                    {255, 152, 0, 255},  {156, 39, 176, 255}, {255, 235, 59, 255},
+                                    {0, 150, 136, 255},  {233, 30, 99, 255},  {121, 85, 72, 255},
+                                    {26, 35, 126, 255},  {205, 220, 57, 255}, {0, 188, 212, 255}};
+    std::vector<GIFFrame> frames;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        frames.push_back(addLogo("/in/logo" + std::to_string(i) + ".png", colours[i]));
+    }
+    options.transparent = false;
+    for (GIFQuality quality : {GIFQuality::standard, GIFQuality::compact}) {
+        options.quality = quality;
+        std::vector<uint8_t> tables[2];
+        for (bool sample : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(quality)) + (sample ? " sampled" : " in full"));
+            DecodedGif gif = decodeGif(encode(frames, sample).data);
+            ASSERT_EQ(gif.composited.size(), colours.size());
+            for (size_t i = 0; i < colours.size(); ++i) {
+                const uint8_t* middle = gif.composited[i].data() + 4 * (18 * 64 + 32);
+                EXPECT_EQ((RGBA{middle[0], middle[1], middle[2], middle[3]}), colours[i]) << "logo " << i;
+                const uint8_t* corner = gif.composited[i].data();
+                EXPECT_EQ((RGBA{corner[0], corner[1], corner[2], corner[3]}), (RGBA{255, 255, 255, 255}));
+            }
+            tables[sample] = gif.globalTable;
+        }
+        // The estimate's palette is made of the same frames as the export's.
+        EXPECT_EQ(tables[0], tables[1]);
+    }
+}
+
+TEST_F(EncodePipelineTest, TitleCardsInALongClipKeepTheirColours) {
+    FakeClip clip;
+    clip.duration = 400.0 / 15;
+    clip.pattern = [](MediaTime, int64_t w, int64_t h) { return gradient(w, h); };  // every colour
+    fakes.video.clips["/in/c.mp4"] = clip;
+    std::vector<GIFFrame> frames;
+    for (int64_t i = 0; i < 400; ++i) {
+        GIFFrame frame;
+        frame.url = "/in/c.mp4";
+        frame.time = MediaTime{i, 15};
+        frame.size = {640, 360};
+        frame.thumbnail = gradient(32, 18);
+        frame.duration = 1.0 / 15;
+        frames.push_back(frame);
+    }
+    options.transparent = false;
+    const std::vector<RGBA> colours{{18, 141, 255, 255}, {255, 42, 68, 255}, {0, 200, 83, 255}};
+    for (size_t i = 0; i < colours.size(); ++i) {
+        frames.push_back(addLogo("/in/logo" + std::to_string(i) + ".png", colours[i]));
+    }
+    DecodedGif gif = decodeGif(encode(frames, false).data);
+    ASSERT_EQ(gif.composited.size(), 403u);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const uint8_t* middle = gif.composited[400 + i].data() + 4 * (18 * 64 + 32);
+        EXPECT_EQ((RGBA{middle[0], middle[1], middle[2], middle[3]}), colours[i]) << "logo " << i;
     }
 }
 
@@ -324,10 +483,12 @@ TEST_F(EncodePipelineTest, CancellationEndsTheCallWithoutAFile) {
         // is drawn may reach the writer while it still maps frame 4.
         size_t fewestReports;
     };
-    // 20 frames: canvases 1...7 make the palette, then canvas 7 + k renders written frame k.
+    // 20 stills: canvases 1...20 make the palette (13 previews, then 7 in full), then canvas 20 + k
+    // renders written frame k.
     const std::vector<Case> cases{
-        {"during the palette", 2, "", 0, 0},
-        {"while frame 5 is drawn", 7 + 5, "", 4, 3},
+        {"during the palette's previews", 2, "", 0, 0},
+        {"while the palette is drawn in full", 15, "", 0, 0},
+        {"while frame 5 is drawn", 20 + 5, "", 4, 3},
         {"before frame 5 is drawn", 0, "Frame 4 of 20", 4, 4},
     };
     for (const Case& c : cases) {

@@ -165,7 +165,7 @@ TEST_F(ExportBytes, RepresentativeExportsKeepTheirBytes) {
              o.count = 3;
              o.speed = 1.5;
          },
-         30607, 0x50226b7ca22e84b4ull, 26},
+         29442, 0x440a5fbcb8711613ull, 26},
         {"sprites on a background colour",
          [] {
              return std::vector<GIFFrame>{spriteFrame(-30), spriteFrame(0), spriteFrame(30)};

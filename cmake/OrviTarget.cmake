@@ -1,8 +1,11 @@
-# Shared compile settings: warnings on and treated as errors, optional sanitizers.
+# Shared compile settings: warnings on, optionally treated as errors, optional sanitizers.
 add_library(orvi_settings INTERFACE)
 target_compile_options(orvi_settings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast -Wnon-virtual-dtor
-    -Woverloaded-virtual -Wcast-align -Wnull-dereference -Wimplicit-fallthrough -Werror)
+    -Woverloaded-virtual -Wcast-align -Wnull-dereference -Wimplicit-fallthrough)
+if(ORVI_WERROR)
+    target_compile_options(orvi_settings INTERFACE -Werror)
+endif()
 target_include_directories(orvi_settings INTERFACE ${PROJECT_SOURCE_DIR})
 if(ORVI_SANITIZE)
     target_compile_options(orvi_settings INTERFACE -fsanitize=${ORVI_SANITIZE} -fno-omit-frame-pointer

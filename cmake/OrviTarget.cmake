@@ -40,6 +40,8 @@ function(orvi_test name)
     endif()
     target_link_libraries(${name} PRIVATE orvi_settings ${ARG_DEPS} GTest::gmock ${gtest_runtime})
     target_compile_definitions(${name} PRIVATE ORVI_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    # Parameterised tests are listed under the names their generators give; without NO_PRETTY_VALUES
+    # CMake would append the parameter's printed bytes to them.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -1,8 +1,11 @@
-# Shared compile settings: warnings on and treated as errors, optional sanitizers.
+# Shared compile settings: warnings on, optionally treated as errors, optional sanitizers.
 add_library(orvi_settings INTERFACE)
 target_compile_options(orvi_settings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast -Wnon-virtual-dtor
-    -Woverloaded-virtual -Wcast-align -Wnull-dereference -Wimplicit-fallthrough -Werror)
+    -Woverloaded-virtual -Wcast-align -Wnull-dereference -Wimplicit-fallthrough)
+if(ORVI_WERROR)
+    target_compile_options(orvi_settings INTERFACE -Werror)
+endif()
 target_include_directories(orvi_settings INTERFACE ${PROJECT_SOURCE_DIR})
 if(ORVI_SANITIZE)
     target_compile_options(orvi_settings INTERFACE -fsanitize=${ORVI_SANITIZE} -fno-omit-frame-pointer
@@ -37,6 +40,8 @@ function(orvi_test name)
     endif()
     target_link_libraries(${name} PRIVATE orvi_settings ${ARG_DEPS} GTest::gmock ${gtest_runtime})
     target_compile_definitions(${name} PRIVATE ORVI_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    # Parameterised tests are listed under the names their generators give; without NO_PRETTY_VALUES
+    # CMake would append the parameter's printed bytes to them.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

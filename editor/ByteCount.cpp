@@ -72,7 +72,9 @@ std::string magnitude(uint64_t bytes) {
 std::string formatByteCount(int64_t bytes) {
     if (bytes < 0) {
         // Through unsigned arithmetic so that the most negative value has a magnitude too.
-        return "-" + magnitude(0 - static_cast<uint64_t>(bytes));
+        std::string text(1, '-');
+        text += magnitude(0 - static_cast<uint64_t>(bytes));
+        return text;
     }
     return magnitude(static_cast<uint64_t>(bytes));
 }

@@ -80,7 +80,7 @@ GIFEncoder::GIFEncoder(int64_t width, int64_t height, GIFPalette palette, bool l
         shown_.assign(static_cast<size_t>(width_ * height_), 0);
     }
     static constexpr uint8_t header[] = {'G', 'I', 'F', '8', '9', 'a'};
-    data_.insert(data_.end(), std::begin(header), std::end(header));
+    data_.assign(std::begin(header), std::end(header));
     word(data_, width);
     word(data_, height);
     data_.push_back(static_cast<uint8_t>(0xF0 + sizeField(palette_)));

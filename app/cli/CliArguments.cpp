@@ -340,7 +340,8 @@ Timing and export:
       --version            show the version
 
 Exit status: 0 written; 3 written, but some files couldn't be opened; 1 nothing
-written; 2 the command line is wrong.
+written; 2 the command line is wrong; 130, 143 or 129 stopped by Ctrl-C, SIGTERM or
+SIGHUP, leaving nothing behind.
 )";
 }
 

@@ -7,8 +7,10 @@
 std::string progressLine(std::optional<double> fraction, const std::string& text, int width) {
     const double known = fraction && std::isfinite(*fraction) ? std::clamp(*fraction, 0.0, 1.0) : 0.0;
     const int filled = static_cast<int>(std::floor(known * width));
-    std::string line = "[" + std::string(static_cast<size_t>(filled), '#') +
-                       std::string(static_cast<size_t>(width - filled), '.') + "]";
+    std::string line(1, '[');
+    line.append(static_cast<size_t>(filled), '#');
+    line.append(static_cast<size_t>(width - filled), '.');
+    line += ']';
     if (fraction && std::isfinite(*fraction)) {
         char percent[8];
         std::snprintf(percent, sizeof percent, " %3d%%", static_cast<int>(std::floor(known * 100)));

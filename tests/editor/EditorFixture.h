@@ -71,7 +71,10 @@ protected:
     std::string order() const {
         std::string text;
         for (const GIFFrame& frame : editor.frames()) {
-            text += (text.empty() ? "" : " ") + nameOf(frame.id);
+            if (!text.empty()) {
+                text += ' ';
+            }
+            text += nameOf(frame.id);
         }
         return text;
     }
@@ -80,7 +83,10 @@ protected:
     std::string selected() const {
         std::string text;
         for (const GIFFrame& frame : editor.chosen()) {
-            text += (text.empty() ? "" : " ") + nameOf(frame.id);
+            if (!text.empty()) {
+                text += ' ';
+            }
+            text += nameOf(frame.id);
         }
         return text;
     }

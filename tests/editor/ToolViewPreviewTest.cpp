@@ -30,7 +30,8 @@ protected:
         std::string shown = editor.preview() ? nameOf(*editor.preview()) : "-";
         for (int i = 0; i < limit && editor.playing(); ++i) {
             timers.advance(step);
-            shown += " " + (editor.preview() ? nameOf(*editor.preview()) : "-");
+            shown += ' ';
+            shown += editor.preview() ? nameOf(*editor.preview()) : "-";
         }
         return shown;
     }
@@ -142,7 +143,8 @@ TEST_F(ToolViewEstimate, IsTheDocumentsSizeEstimate) {
     clear();
     std::vector<std::filesystem::path> files;
     for (int i = 0; i < 48; ++i) {
-        files.push_back(still("f" + std::to_string(i) + ".png"));
+        const std::string number = std::to_string(i);
+        files.push_back(still("f" + number + ".png"));
     }
     import(files);
     timers.advance(450ms);

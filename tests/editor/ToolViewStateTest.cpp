@@ -248,7 +248,8 @@ TEST_F(ToolViewState, AutoSizeFollowsTheSizingMode) {
         fresh.setSizing(c.sizing);
         std::vector<std::filesystem::path> files;
         for (size_t i = 0; i < c.sizes.size(); ++i) {
-            files.push_back(still("s" + std::to_string(i) + ".png", c.sizes[i].first, c.sizes[i].second));
+            const std::string number = std::to_string(i);
+            files.push_back(still("s" + number + ".png", c.sizes[i].first, c.sizes[i].second));
         }
         fresh.importFiles(files);
         settle();

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "encoder/GIFEncoder.h"
 #include "tests/support/GifDecoder.h"
+#include "tests/support/ParamName.h"
 
 namespace {
 
@@ -86,7 +88,10 @@ INSTANTIATE_TEST_SUITE_P(, GIFEncoderTableSizes,
                          testing::Values(TableSize{1, 0, 2}, TableSize{2, 0, 2}, TableSize{3, 1, 2},
                                          TableSize{4, 1, 2}, TableSize{5, 2, 3}, TableSize{16, 3, 4},
                                          TableSize{17, 4, 5}, TableSize{64, 5, 6}, TableSize{65, 6, 7},
-                                         TableSize{128, 6, 7}, TableSize{129, 7, 8}, TableSize{256, 7, 8}));
+                                         TableSize{128, 6, 7}, TableSize{129, 7, 8}, TableSize{256, 7, 8}),
+                         [](const testing::TestParamInfo<TableSize>& row) {
+                             return "Colours" + std::to_string(row.param.colours);
+                         });
 
 struct LoopCase {
     GIFLoop loop;
@@ -128,7 +133,13 @@ TEST_P(GIFEncoderLoops, LoopCountIsClampedOrOmitted) {
 INSTANTIATE_TEST_SUITE_P(, GIFEncoderLoops,
                          testing::Values(LoopCase{GIFLoop::none, 5, -1}, LoopCase{GIFLoop::infinite, 5, 0},
                                          LoopCase{GIFLoop::count, 0, 1}, LoopCase{GIFLoop::count, -3, 1},
-                                         LoopCase{GIFLoop::count, 5, 5}, LoopCase{GIFLoop::count, 150, 99}));
+                                         LoopCase{GIFLoop::count, 5, 5}, LoopCase{GIFLoop::count, 150, 99}),
+                         [](const testing::TestParamInfo<LoopCase>& row) {
+                             const char* loop = row.param.loop == GIFLoop::none       ? "None"
+                                                : row.param.loop == GIFLoop::infinite ? "Infinite"
+                                                                                      : "Count";
+                             return loop + paramNumber(static_cast<double>(row.param.repetitions));
+                         });
 
 // Offsets of every graphic control block's packed byte.
 std::vector<uint8_t> controlBytes(const std::vector<uint8_t>& file) {
@@ -283,6 +294,14 @@ INSTANTIATE_TEST_SUITE_P(
                     DelayCase{std::vector<double>(10, 1.0 / 30), 1, {3, 4, 3, 3, 4, 3, 3, 4, 3, 3}},
                     DelayCase{{0.005}, 1, {2}}, DelayCase{{1000}, 1, {65535}},
                     DelayCase{{0.025, 0.025}, 1, {3, 2}}, DelayCase{{std::nan("")}, 1, {2}},
-                    DelayCase{{-1}, 1, {2}}, DelayCase{{0.5}, 0.5, {100}}));
+                    DelayCase{{-1}, 1, {2}}, DelayCase{{0.5}, 0.5, {100}}),
+    [](const testing::TestParamInfo<DelayCase>& row) {
+        // Every table row has frames of one duration.
+        const DelayCase& c = row.param;
+        const std::string frames = c.durations.empty() ? "NoFrames"
+                                                       : std::to_string(c.durations.size()) + "Of" +
+                                                             paramNumber(c.durations.front()) + "s";
+        return frames + "AtSpeed" + paramNumber(c.speed);
+    });
 
 }  // namespace

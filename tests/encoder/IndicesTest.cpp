@@ -46,6 +46,11 @@ struct Case {
     Indices expected;
 };
 
+// GCC 12 at -O3 warns, falsely, that the palettes of this table may be destroyed uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 TEST(IndicesTest, MapsTheWorkedExamples) {
     const std::vector<Case> cases = {
         // 3 × 100² = 30 000 against 3 × 155²; 3 × 128² = 49 152 against 3 × 127² = 48 387.
@@ -175,6 +180,10 @@ TEST(IndicesTest, MapsTheWorkedExamples) {
         EXPECT_EQ(c.palette.indices(raster, {0, 0, c.width, c.height}, c.dither), c.expected) << c.name;
     }
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // The mapping as literally described: a map for the cache and error rows of three doubles per entry.
 Indices referenceIndices(const GIFPalette& palette, const GIFRaster& raster, const GIFRect& bounds,

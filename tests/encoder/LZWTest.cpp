@@ -25,7 +25,14 @@ INSTANTIATE_TEST_SUITE_P(, LZWKnownStreams,
                                          KnownStream{{0}, {0x44, 0x01}},  // clear, 0, end
                                          KnownStream{{0, 0, 0, 0},
                                                      {0x84, 0x51}},  // end code widens to 4 bits
-                                         KnownStream{{0, 1, 0, 1, 0, 1}, {0x44, 0x6C, 0x05}}));
+                                         KnownStream{{0, 1, 0, 1, 0, 1}, {0x44, 0x6C, 0x05}}),
+                         [](const testing::TestParamInfo<KnownStream>& row) {
+                             std::string name = row.param.indices.empty() ? "NoIndices" : "Indices";
+                             for (uint8_t index : row.param.indices) {
+                                 name += std::to_string(index);
+                             }
+                             return name;
+                         });
 
 // First code of a stream: the clear code, m + 1 bits wide.
 int firstCode(const std::vector<uint8_t>& codes, int minimumBits) {

@@ -384,7 +384,7 @@ std::vector<HostileFile> damagedFixtures(const std::filesystem::path& folder) {
                 size_t at = std::uniform_int_distribution<size_t>(0, span - 1)(random);
                 int bit = std::uniform_int_distribution<int>(0, 7)(random);
                 flipped[at] ^= static_cast<uint8_t>(1u << bit);
-                where += " " + std::to_string(at) + ":" + std::to_string(bit);
+                where += ' ' + std::to_string(at) + ':' + std::to_string(bit);
             }
             make.add(stem + "-flip" + std::to_string(variant) + extension, flipped,
                      name + " with bits flipped at" + where);

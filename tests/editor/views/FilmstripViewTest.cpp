@@ -219,7 +219,8 @@ TEST_F(Filmstrip, ThumbnailFitsTheBoxOnBlackAndIsMadeOnce) {
 TEST_F(Filmstrip, ScrollsALongClipWithoutMakingEveryRow) {
     std::vector<std::filesystem::path> files;
     for (int i = 0; i < 750; ++i) {
-        files.push_back(still("f" + std::to_string(i) + ".png"));
+        const std::string number = std::to_string(i);
+        files.push_back(still("f" + number + ".png"));
     }
     import(files);
     ASSERT_EQ(view.model()->rowCount(), 750);

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "platform/drawing/QtDrawing.h"
+#include "tests/support/ParamName.h"
 
 namespace {
 
@@ -124,7 +126,10 @@ TEST_P(FineDetail, AveragesToMidGreyWhenReducedFourfoldOrMore) {
 
 INSTANTIATE_TEST_SUITE_P(, FineDetail,
                          testing::Values(Reduction{100, 100}, Reduction{75.5, 75.5}, Reduction{40, 40},
-                                         Reduction{100, 120}, Reduction{120, 90.25}));
+                                         Reduction{100, 120}, Reduction{120, 90.25}),
+                         [](const testing::TestParamInfo<Reduction>& row) {
+                             return paramNumber(row.param.width) + "x" + paramNumber(row.param.height);
+                         });
 
 TEST(QtCanvas, ClipsToTheCanvasAndLeavesOtherPixelsAlone) {
     Surface surface(100, 100);
@@ -192,7 +197,13 @@ TEST_P(PartlyCoveredPixels, ArePremultiplied) {
 
 INSTANTIATE_TEST_SUITE_P(, PartlyCoveredPixels,
                          testing::Values(Placement{10, {0.5, 0, 10, 10}}, Placement{5, {2.5, 0, 10, 10}},
-                                         Placement{40, {1.5, 1, 12, 10}}));
+                                         Placement{40, {1.5, 1, 12, 10}}),
+                         [](const testing::TestParamInfo<Placement>& row) {
+                             const Placement& p = row.param;
+                             return "Side" + std::to_string(p.pictureSide) + "At" + paramNumber(p.rect.x) +
+                                    "_" + paramNumber(p.rect.y) + "Size" + paramNumber(p.rect.width) + "x" +
+                                    paramNumber(p.rect.height);
+                         });
 
 // Drawing only the visible part of a rect that reaches past the canvas must not move or distort it.
 TEST(QtCanvas, ClippedDrawMatchesTheSameDrawOnALargerCanvas) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/images/DecodeLimits.h"
 
 namespace {
@@ -33,6 +35,11 @@ INSTANTIATE_TEST_SUITE_P(, FittedSize,
                                          Fit{{3000, 4000}, 400, {300, 400}}, Fit{{40, 24}, 400, {40, 24}},
                                          Fit{{400, 400}, 400, {400, 400}}, Fit{{401, 3}, 400, {400, 3}},
                                          Fit{{10000, 1}, 400, {400, 1}}, Fit{{999, 1000}, 1, {1, 1}},
-                                         Fit{{1001, 1000}, 500, {500, 500}}));
+                                         Fit{{1001, 1000}, 500, {500, 500}}),
+                         [](const testing::TestParamInfo<Fit>& row) {
+                             const Fit& fit = row.param;
+                             return std::to_string(fit.size.width) + "x" + std::to_string(fit.size.height) +
+                                    "To" + std::to_string(fit.maximum);
+                         });
 
 }  // namespace

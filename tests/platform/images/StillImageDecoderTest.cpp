@@ -39,7 +39,10 @@ TEST_P(OrientedJpegFixtures, ReportStoredSizeAndOrientationAndDecodeUpright) {
     expectUpright(*picture);
 }
 
-INSTANTIATE_TEST_SUITE_P(, OrientedJpegFixtures, testing::Range(1, 9));
+INSTANTIATE_TEST_SUITE_P(, OrientedJpegFixtures, testing::Range(1, 9),
+                         [](const testing::TestParamInfo<int>& row) {
+                             return "Orientation" + std::to_string(row.param);
+                         });
 
 struct FormatCase {
     std::string file;
@@ -186,7 +189,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ScaleCase{1200, 900, 1, 400, 400, 300}, ScaleCase{900, 1200, 8, 400, 300, 400},
                     ScaleCase{1000, 600, 5, 333, 333, 200}, ScaleCase{1000, 500, 0, 400, 400, 200},
                     ScaleCase{1000, 500, 0, 64, 64, 32}, ScaleCase{1000, 500, 0, 8192, 1000, 500},
-                    ScaleCase{640, 480, 3, 640, 640, 480}));
+                    ScaleCase{640, 480, 3, 640, 640, 480}),
+    [](const testing::TestParamInfo<ScaleCase>& row) {
+        const ScaleCase& c = row.param;
+        return std::to_string(c.width) + "x" + std::to_string(c.height) +
+               (c.orientation == 0 ? std::string("Png") : "Jpeg" + std::to_string(c.orientation)) + "To" +
+               std::to_string(c.maximum);
+    });
 
 TEST(Scaling, KeepsEverySideAtLeastOnePixel) {
     ScratchDirectory scratch;
@@ -233,7 +242,10 @@ TEST_P(DeclaredSizes, BeyondTheLimitsFailBeforeAllocating) {
 INSTANTIATE_TEST_SUITE_P(, DeclaredSizes,
                          testing::Values(Declared{60000, 60000}, Declared{16385, 16}, Declared{16, 16385},
                                          Declared{8193, 8193}, Declared{0, 100}, Declared{100, 0},
-                                         Declared{0x80000000u, 1}));
+                                         Declared{0x80000000u, 1}),
+                         [](const testing::TestParamInfo<Declared>& row) {
+                             return std::to_string(row.param.width) + "x" + std::to_string(row.param.height);
+                         });
 
 TEST(DeclaredSizeBeyondLimits, ReportsTheDeclaredSizeAllTheSame) {
     ScratchDirectory scratch;

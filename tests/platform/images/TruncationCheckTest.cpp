@@ -43,11 +43,11 @@ TEST(BmpHasAllRows, ComparesDeclaredRowsWithTheFileSize) {
 
     std::vector<uint8_t> topDown = whole;  // a negative height stores rows from the top
     int32_t height = -24;
-    std::memcpy(topDown.data() + 22, &height, 4);
+    std::memcpy(&topDown.at(22), &height, 4);
     EXPECT_FALSE(bmpHasAllRows(topDown, whole.size() - 1));
 
     std::vector<uint8_t> runLength = whole;
-    runLength[30] = 1;  // BI_RLE8: its size is the decoder's to judge
+    runLength.at(30) = 1;  // BI_RLE8: its size is the decoder's to judge
     EXPECT_TRUE(bmpHasAllRows(runLength, 60));
     EXPECT_TRUE(bmpHasAllRows(readBytes(fixture("opaque.png")), 10));
 }

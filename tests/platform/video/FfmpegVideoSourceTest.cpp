@@ -345,7 +345,8 @@ TEST(FfmpegVideoSource, UnreadableFilesFailToOpenWithFfmpegsWordsAndPrintNothing
     };
     testing::internal::CaptureStderr();
     for (const auto& [file, text] : cases) {
-        EXPECT_EQ(errorOf([&] { FfmpegVideoDecoder().open(fixture(file)); }), text) << file;
+        const char* name = file;  // clang 14 cannot capture a structured binding
+        EXPECT_EQ(errorOf([&] { FfmpegVideoDecoder().open(fixture(name)); }), text) << file;
     }
     EXPECT_EQ(errorOf([&] { FfmpegVideoDecoder().open(fs::path(ORVI_FIXTURES) / "video"); }),
               "Invalid data found when processing input");

@@ -13,9 +13,10 @@ constexpr int32_t one = 1 << 16;
 
 // A 3 × 2 picture whose pixels carry their index in the red byte.
 std::vector<uint8_t> numbered() {
-    std::vector<uint8_t> rgba;
-    for (uint8_t i = 0; i < 6; ++i) {
-        rgba.insert(rgba.end(), {i, 0, 0, 255});
+    std::vector<uint8_t> rgba(6 * 4, 0);
+    for (size_t i = 0; i < 6; ++i) {
+        rgba[i * 4] = static_cast<uint8_t>(i);
+        rgba[i * 4 + 3] = 255;
     }
     return rgba;
 }

@@ -61,6 +61,9 @@ SettingsExportCard::SettingsExportCard(ToolView& tool, QWidget* parent)
     lossy_->setPageStep(10);
     lossy_->setAccessibleName(QStringLiteral("Lossy"));
     connect(lossy_, &QSlider::valueChanged, this, [this](int value) { this->tool().setLossy(value); });
+    // A drag of the handle is undone as one step.
+    connect(lossy_, &QSlider::sliderPressed, this, [this] { this->tool().beginChange("Lossy"); });
+    connect(lossy_, &QSlider::sliderReleased, this, [this] { this->tool().endChange(); });
     addLabelled(QStringLiteral("Lossy"), lossy_);
     lossyText_ = new QLabel(this);
     inspector::styleCaption(lossyText_);

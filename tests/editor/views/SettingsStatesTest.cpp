@@ -48,7 +48,7 @@ protected:
 TEST_F(SettingsStates, LaysOutFiveTitledCardsInAFixedWidthColumn) {
     EXPECT_EQ(titles(), QStringList({"Canvas", "Selected frames", "Timing", "Loop", "Export"}));
     EXPECT_EQ(inspector->width(), 284);
-    EXPECT_EQ(inspector->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(inspector->scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
 TEST_F(SettingsStates, EveryControlCarriesItsTextAndEntries) {

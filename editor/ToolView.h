@@ -210,7 +210,8 @@ public:
     // (a preset's width, a fit's settings) belongs to the outer one. The oldest steps beyond
     // EditHistory::capacity are forgotten; a new step forgets what could be redone.
 
-    // Whether undo() or redo() would do something: a step is there, no job runs and no gesture is open.
+    // Whether undo() or redo() would do something: a step is there, no job runs, no sheet is up and no
+    // gesture is open.
     bool canUndo() const noexcept;
     bool canRedo() const noexcept;
     // "Undo " and the step's name ("Undo Delete"); "Undo" when there is none. The same for "Redo".
@@ -344,6 +345,7 @@ private:
     // Records the open command's step once the document has changed; whether it did now.
     bool recordOpenStep();
     void travel(bool back);
+    bool idle() const noexcept;
     // Notifies observers after a command; restarts the estimate first when its key moved.
     void notify();
     void followEstimateKey();

@@ -73,11 +73,16 @@ void ToolView::restore(const DocumentState& state, bool restoresLimit) {
 }
 
 bool ToolView::canUndo() const noexcept {
-    return history_.undoName() && !workbench_.busy() && !continuous_;
+    return history_.undoName() && idle();
 }
 
 bool ToolView::canRedo() const noexcept {
-    return history_.redoName() && !workbench_.busy() && !continuous_;
+    return history_.redoName() && idle();
+}
+
+bool ToolView::idle() const noexcept {
+    // A sheet, even a finished one, holds the window until it is dismissed.
+    return !workbench_.busy() && !workbench_.sheet() && !continuous_;
 }
 
 std::string ToolView::undoTitle() const {

@@ -220,7 +220,7 @@ TEST_F(ToolViewHistory, ACommandRunByAnotherBelongsToItsStep) {
     EXPECT_EQ(editor.undoTitle(), "Undo Edit Frames");
 }
 
-TEST_F(ToolViewHistory, IgnoredWhileAJobRuns) {
+TEST_F(ToolViewHistory, IgnoredWhileAJobRunsOrASheetIsUp) {
     editor.setLossy(10);
     editor.importFiles({still("D.png")});
     ASSERT_TRUE(workbench.busy());
@@ -229,6 +229,11 @@ TEST_F(ToolViewHistory, IgnoredWhileAJobRuns) {
     EXPECT_EQ(editor.options().lossy, 10);
     settle();
     EXPECT_EQ(editor.undoTitle(), "Undo Import");
+
+    // A sheet holds the window too, finished or not.
+    workbench.report("Some files couldn’t be opened", "D.png: broken");
+    EXPECT_FALSE(editor.canUndo());
+    workbench.dismissSheet();
     editor.undo();
     editor.undo();
     EXPECT_EQ(editor.options().lossy, 0);

@@ -90,6 +90,7 @@ void ToolView::select(const Uuid& id, bool shift, bool command) {
 }
 
 void ToolView::remove() {
+    const Step step(*this, "Delete");
     halt();
     std::erase_if(frames_, [this](const GIFFrame& frame) { return selection_.contains(frame.id); });
     selection_.clear();
@@ -99,6 +100,7 @@ void ToolView::remove() {
 }
 
 void ToolView::duplicate() {
+    const Step step(*this, "Duplicate");
     halt();
     std::vector<GIFFrame> list;
     std::set<Uuid> copies;
@@ -124,6 +126,7 @@ void ToolView::beginDrag(const Uuid& id) {
 }
 
 bool ToolView::reorder(const Uuid& target) {
+    const Step step(*this, "Reorder");
     const std::optional<Uuid> source = std::exchange(dragged_, std::nullopt);
     auto indexOf = [this](const Uuid& wanted) {
         return std::find_if(frames_.begin(), frames_.end(),
@@ -158,6 +161,7 @@ void ToolView::nudge(const Uuid& id, int64_t offset) {
     if (offset < -i || offset >= count - i) {
         return;
     }
+    const Step step(*this, offset == -1 ? "Move Up" : offset == 1 ? "Move Down" : "Reorder");
     std::swap(frames_[static_cast<size_t>(i)], frames_[static_cast<size_t>(i + offset)]);
     resize();
     renew();
@@ -175,6 +179,7 @@ void ToolView::stop() {
 }
 
 void ToolView::autoSize() {
+    const Step step(*this, "Canvas Size");
     resize();
     notify();
 }
@@ -215,6 +220,7 @@ void ToolView::resize() {
 }
 
 void ToolView::notify() {
+    recordOpenStep();
     followEstimateKey();
     observers_.notify();
 }
@@ -223,6 +229,7 @@ void ToolView::setSizing(CanvasSizing sizing) {
     if (sizing == sizing_) {
         return;
     }
+    const Step step(*this, "Canvas Size");
     sizing_ = sizing;
     resize();
     renew();
@@ -233,12 +240,14 @@ void ToolView::setLocked(bool locked) {
     if (locked == locked_) {
         return;
     }
+    const Step step(*this, "Lock Aspect Ratio");
     locked_ = locked;
     ratio_ = static_cast<double>(options_.width) / static_cast<double>(options_.height);
     notify();
 }
 
 void ToolView::setTransparent(bool transparent) {
+    const Step step(*this, "Transparent Background");
     options_.transparent = transparent;
     renew();
     notify();
@@ -248,6 +257,7 @@ void ToolView::setBackground(const SRGBColor& colour) {
     if (colour == background_) {
         return;
     }
+    const Step step(*this, "Background");
     background_ = colour;
     if (auto rgb = toRGB(colour)) {
         options_.background = *rgb;
@@ -260,42 +270,49 @@ void ToolView::setSpeed(double speed) {
     if (std::isnan(speed)) {
         return;
     }
+    const Step step(*this, "Speed");
     options_.speed = std::clamp(speed, minimumSpeed, maximumSpeed);
     renew();
     notify();
 }
 
 void ToolView::setLoop(GIFLoop loop) {
+    const Step step(*this, "Loop");
     options_.loop = loop;
     renew();
     notify();
 }
 
 void ToolView::setCount(int64_t count) {
+    const Step step(*this, "Repeats");
     options_.count = std::clamp(count, minimumRepeats, maximumRepeats);
     renew();
     notify();
 }
 
 void ToolView::setQuality(GIFQuality quality) {
+    const Step step(*this, "Quality");
     options_.quality = quality;
     renew();
     notify();
 }
 
 void ToolView::setDither(bool dither) {
+    const Step step(*this, "Dither Colours");
     options_.dither = dither;
     renew();
     notify();
 }
 
 void ToolView::setSmaller(bool smaller) {
+    const Step step(*this, "Smaller File");
     options_.smaller = smaller;
     renew();
     notify();
 }
 
 void ToolView::setLossy(int64_t lossy) {
+    const Step step(*this, "Lossy");
     options_.lossy = std::clamp<int64_t>(lossy, 0, maximumLossy);
     renew();
     notify();
@@ -311,6 +328,7 @@ void ToolView::setFps(int64_t fps) {
 }
 
 void ToolView::commitRepeats(double value) {
+    const Step step(*this, "Repeats");
     const double lower = static_cast<double>(minimumRepeats);
     const double c =
         std::isnan(value) ? lower : std::clamp(value, lower, static_cast<double>(maximumRepeats));
@@ -320,6 +338,7 @@ void ToolView::commitRepeats(double value) {
 }
 
 void ToolView::applyPreset(std::string_view preset) {
+    const Step step(*this, "Preset");
     const ExportPreset& chosenPreset = exportPreset(preset);
     setWidth(chosenPreset.width);
     options_.speed = chosenPreset.speed;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/CanvasSizing.h"
+#include "editor/EditHistory.h"
 #include "editor/EditorServices.h"
 #include "editor/FitUnder.h"
 #include "editor/SRGBColor.h"
@@ -192,8 +193,9 @@ public:
     // from everything) or nothing is selected.
     template <typename T>
     std::optional<T> matching(T GIFFrame::*member) const;
-    // Applies `body` to every selected frame in place, then changed() (also with nothing selected).
-    void modify(const std::function<void(GIFFrame&)>& body);
+    // Applies `body` to every selected frame in place, then changed() (also with nothing selected). The
+    // undo step is named `stepName`.
+    void modify(const std::function<void(GIFFrame&)>& body, std::string_view stepName = "Edit Frames");
     // The fit picker: sets `fit` on the selected frames; nothing (the mixed entry) changes nothing.
     void chooseFit(std::optional<GIFFit> fit);
     // Aligns each selected frame by its own placement on the canvas: "Left", "Right", "Top", "Bottom";
@@ -203,11 +205,40 @@ public:
     // `member` of every selected frame. `label` names the field and does not change the effect.
     void field(std::string_view label, double GIFFrame::*member, double lower, double upper, double value);
 
+    // ---- Undo and redo ----
+    // Every command above and below that changes the document (frames, their order and layout, the
+    // options and the canvas settings) records one step named after it, unless it changed nothing;
+    // selection, playback, the estimate and the import rate are not part of it. A canvas gesture, and the
+    // commands between beginChange() and endChange(), make one step. A step of a command run by another
+    // (a preset's width, a fit's settings) belongs to the outer one. The oldest steps beyond
+    // EditHistory::capacity are forgotten; a new step forgets what could be redone.
+
+    // Whether undo() or redo() would do something: a step is there, no job runs, no sheet is up and no
+    // gesture is open.
+    bool canUndo() const noexcept;
+    bool canRedo() const noexcept;
+    // "Undo " and the step's name ("Undo Delete"); "Undo" when there is none. The same for "Redo".
+    std::string undoTitle() const;
+    std::string redoTitle() const;
+    // Puts back the document as it was before the newest step (after it, for redo), with the selection it
+    // had then; a fit's step also puts back the limit. Stops playback. A change like any other: a new
+    // revision and a new estimate, and unsaved() from then on even when it returns to what was saved.
+    // Ignored unless canUndo() (canRedo()).
+    void undo();
+    void redo();
+    // Opens a continuous change (a slider being dragged): the commands until endChange() make one step
+    // named `stepName`. Ignored while one is open (a gesture included). No changed().
+    void beginChange(std::string_view stepName);
+    // Closes it, recording the step when the document changed. Nothing when none is open.
+    void endChange();
+    const EditHistory& history() const noexcept { return history_; }
+
     // ---- Canvas gestures: the document counts as changed once, at endGesture() ----
     // Drag events whose translation or view scale is not finite, or whose view scale is not positive,
     // are dropped.
 
-    // On every drag event: snapshots the selected frames unless a snapshot is held.
+    // On every drag event: snapshots the selected frames unless a snapshot is held; the gesture's undo
+    // step is "Move" (for scaleGesture, "Scale").
     void startGesture();
     // Replaces every snapshotted frame by `transform` applied to a copy of its snapshot. No changed().
     void applyGesture(const std::function<void(GIFFrame&)>& transform);
@@ -294,8 +325,31 @@ private:
     void renew();
     void halt();
     void resize();
-    // Takes the gesture snapshot unless one is held.
-    void snapshot();
+    // Takes the gesture snapshot unless one is held, opening the continuous change `stepName`.
+    void snapshot(std::string_view stepName);
+
+    // A command's undo step, open for the command's lifetime and recorded by the first notification
+    // after the document changed, so that observers see it. Nested commands join the outermost.
+    class Step {
+    public:
+        Step(ToolView& tool, std::string_view stepName, bool restoresLimit = false);
+        ~Step();
+        Step(const Step&) = delete;
+        Step& operator=(const Step&) = delete;
+
+    private:
+        ToolView& tool_;
+    };
+    DocumentState document() const;
+    void restore(const DocumentState& state, bool restoresLimit);
+    // Whether the document is not as `step` holds it.
+    bool changedSince(const EditHistory::Step& step) const;
+    // Records `step` unless the document is as it held it.
+    void recordIfChanged(EditHistory::Step step);
+    // Records the open command's step once the document has changed; whether it did now.
+    bool recordOpenStep();
+    void travel(bool back);
+    bool idle() const noexcept;
     // Notifies observers after a command; restarts the estimate first when its key moved.
     void notify();
     void followEstimateKey();
@@ -349,6 +403,12 @@ private:
     // What the document's estimates learn for the next; shared with the running one, which may outlive
     // the editor. Superseded estimates may still be finishing when the next starts: the cache serialises them.
     std::shared_ptr<GIFMedia::EstimateCache> estimateCache_;
+
+    EditHistory history_;
+    std::optional<EditHistory::Step> open_;        // the outermost command's step
+    int depth_ = 0;                                // how many commands are open
+    bool recorded_ = false;                        // open_ is in the history already
+    std::optional<EditHistory::Step> continuous_;  // a gesture's or beginChange()'s step
 
     Subscription workbenchSubscription_;
     Observers observers_;

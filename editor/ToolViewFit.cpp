@@ -60,6 +60,8 @@ void ToolView::fitUnder(int64_t limit) {
                 workbench_.report(FitUnder::cantFitText(limit, outcome.estimate), "");
                 return;
             }
+            // One step puts back the settings, the clips' frames and the limit the fit chose.
+            const Step step(*this, "Fit Under", true);
             limit_ = limit;
             const FitUnder::Settings& s = outcome.settings;
             if (s.dither != start.dither) {
@@ -94,6 +96,7 @@ void ToolView::clearLimit() {
 }
 
 void ToolView::thinClips(int64_t fps) {
+    const Step step(*this, "Thin Clips");
     halt();
     frames_ = FitUnder::thinned(frames_, fps);
     std::set<Uuid> kept;

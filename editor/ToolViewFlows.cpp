@@ -96,15 +96,18 @@ void ToolView::importFiles(const std::vector<std::filesystem::path>& files) {
             if (!*alive) {
                 return;
             }
-            frames_.insert(frames_.end(), std::make_move_iterator(imported.frames.begin()),
-                           std::make_move_iterator(imported.frames.end()));
-            if (selection_.empty() && !frames_.empty()) {
-                selection_ = {frames_.front().id};
-                anchor_ = frames_.front().id;
+            {
+                const Step step(*this, "Import");
+                frames_.insert(frames_.end(), std::make_move_iterator(imported.frames.begin()),
+                               std::make_move_iterator(imported.frames.end()));
+                if (selection_.empty() && !frames_.empty()) {
+                    selection_ = {frames_.front().id};
+                    anchor_ = frames_.front().id;
+                }
+                resize();
+                renew();
+                notify();
             }
-            resize();
-            renew();
-            notify();
             if (!imported.failures.empty()) {
                 workbench_.report(importFailureTitle, joinLines(imported.failures));
             }
@@ -140,8 +143,8 @@ void ToolView::exportGIF(bool copy) {
     }
     workbench_.perform(
         exportTitle,
-        [media = services_.media, frames = frames_, options = options_, destination, copyFolder, limit = limit_,
-         locked = locked_, ratio = ratio_](const ProgressReporter& progress) {
+        [media = services_.media, frames = frames_, options = options_, destination, copyFolder,
+         limit = limit_, locked = locked_, ratio = ratio_](const ProgressReporter& progress) {
             FitUnder::Limited made = FitUnder::encodeUnder(
                 limit, options, locked, ratio,
                 [&](const GIFOptions& o) { return GIFMedia::encode(media, frames, o, false, progress); });
@@ -168,6 +171,7 @@ void ToolView::exportGIF(bool copy) {
             // The file holds the document as it was when the export began.
             const bool unchanged = revision == revision_;
             if (exported.width) {
+                const Step step(*this, "Fit Under");
                 // The document takes the size the file was made at, so that what it shows is what was
                 // written.
                 setWidth(static_cast<double>(*exported.width));

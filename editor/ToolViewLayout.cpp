@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -27,6 +28,7 @@ void ToolView::setWidth(double value) {
     if (!std::isfinite(value)) {
         return;
     }
+    const Step step(*this, "Width");
     sizing_ = CanvasSizing::manual;
     options_.width = canvasDimension(value);
     if (locked_) {
@@ -40,6 +42,7 @@ void ToolView::setHeight(double value) {
     if (!std::isfinite(value)) {
         return;
     }
+    const Step step(*this, "Height");
     sizing_ = CanvasSizing::manual;
     options_.height = canvasDimension(value);
     if (locked_) {
@@ -50,6 +53,7 @@ void ToolView::setHeight(double value) {
 }
 
 void ToolView::setRatio(double value) {
+    const Step step(*this, "Aspect Ratio");
     const bool wasLocked = locked_;
     ratio_ = value;
     locked_ = true;
@@ -83,6 +87,7 @@ void ToolView::chooseRatio(std::string_view label) {
 }
 
 void ToolView::fitAll() {
+    const Step step(*this, "Fit All to Canvas");
     for (GIFFrame& frame : frames_) {
         frame.fit = GIFFit::fit;
         frame.scale = 100;
@@ -99,6 +104,7 @@ void ToolView::applyToAll() {
     if (source == frames_.end()) {
         return;
     }
+    const Step step(*this, "Apply to All Frames");
     const GIFFrame model = *source;
     for (GIFFrame& frame : frames_) {
         frame.fit = model.fit;
@@ -111,7 +117,8 @@ void ToolView::applyToAll() {
     notify();
 }
 
-void ToolView::modify(const std::function<void(GIFFrame&)>& body) {
+void ToolView::modify(const std::function<void(GIFFrame&)>& body, std::string_view stepName) {
+    const Step step(*this, stepName);
     for (GIFFrame& frame : frames_) {
         if (selection_.contains(frame.id)) {
             body(frame);
@@ -125,38 +132,47 @@ void ToolView::chooseFit(std::optional<GIFFit> fit) {
     if (!fit) {
         return;
     }
-    modify([fit = *fit](GIFFrame& frame) { frame.fit = fit; });
+    modify([fit = *fit](GIFFrame& frame) { frame.fit = fit; }, "Fit");
 }
 
 void ToolView::align(std::string_view label) {
     const auto w = static_cast<double>(options_.width);
     const auto h = static_cast<double>(options_.height);
-    modify([label, w, h](GIFFrame& frame) {
-        const RectF r = GIFMedia::placement(frame, w, h);
-        if (label == "Left") {
-            frame.x = (r.width - w) / 2;
-        } else if (label == "Right") {
-            frame.x = (w - r.width) / 2;
-        } else if (label == "Top") {
-            frame.y = (r.height - h) / 2;
-        } else if (label == "Bottom") {
-            frame.y = (h - r.height) / 2;
-        } else {
-            frame.x = 0;
-            frame.y = 0;
-        }
-    });
+    modify(
+        [label, w, h](GIFFrame& frame) {
+            const RectF r = GIFMedia::placement(frame, w, h);
+            if (label == "Left") {
+                frame.x = (r.width - w) / 2;
+            } else if (label == "Right") {
+                frame.x = (w - r.width) / 2;
+            } else if (label == "Top") {
+                frame.y = (r.height - h) / 2;
+            } else if (label == "Bottom") {
+                frame.y = (h - r.height) / 2;
+            } else {
+                frame.x = 0;
+                frame.y = 0;
+            }
+        },
+        "Align");
 }
 
-void ToolView::field(std::string_view /*label*/, double GIFFrame::*member, double lower, double upper,
+void ToolView::field(std::string_view label, double GIFFrame::*member, double lower, double upper,
                      double value) {
     const double c = clampOrLower(value, lower, upper);
-    modify([member, c](GIFFrame& frame) { frame.*member = c; });
+    // "Scale %" reads "Undo Scale".
+    if (label.ends_with(" %")) {
+        label.remove_suffix(2);
+    }
+    modify([member, c](GIFFrame& frame) { frame.*member = c; }, label);
 }
 
-void ToolView::snapshot() {
+void ToolView::snapshot(std::string_view stepName) {
     if (!originalValues_.empty()) {
         return;
+    }
+    if (!continuous_) {
+        continuous_ = EditHistory::Step{std::string(stepName), document()};
     }
     for (const GIFFrame& frame : frames_) {
         if (selection_.contains(frame.id)) {
@@ -166,7 +182,7 @@ void ToolView::snapshot() {
 }
 
 void ToolView::startGesture() {
-    snapshot();
+    snapshot("Move");
     notify();
 }
 
@@ -186,6 +202,9 @@ void ToolView::applyGesture(const std::function<void(GIFFrame&)>& transform) {
 void ToolView::endGesture() {
     originalValues_.clear();
     renew();
+    if (continuous_) {
+        recordIfChanged(*std::exchange(continuous_, std::nullopt));
+    }
     notify();
 }
 
@@ -193,7 +212,7 @@ void ToolView::moveGesture(double tx, double ty, double viewScale) {
     if (!usableDrag(tx, ty, viewScale)) {
         return;
     }
-    snapshot();
+    snapshot("Move");
     const double dx = tx / viewScale;
     const double dy = ty / viewScale;
     applyGesture([dx, dy](GIFFrame& frame) {
@@ -206,7 +225,7 @@ void ToolView::scaleGesture(const Uuid& frameId, int corner, double tx, double t
     if (!usableDrag(tx, ty, viewScale) || corner < 0 || corner > 3) {
         return;
     }
-    snapshot();
+    snapshot("Scale");
     auto handle = originalValues_.find(frameId);
     if (handle == originalValues_.end()) {
         return;

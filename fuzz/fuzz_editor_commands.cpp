@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Editor e;
     ToolView& editor = e.editor;
     for (int step = 0; step < 200 && input.remaining_bytes() > 0; ++step) {
-        switch (input.ConsumeIntegralInRange<int>(0, 27)) {
+        switch (input.ConsumeIntegralInRange<int>(0, 30)) {
             case 0:
             case 1: {
                 std::vector<std::filesystem::path> chosen;
@@ -241,6 +241,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 27:
                 editor.applyPreset(
                     exportPresets[input.ConsumeIntegralInRange<size_t>(0, exportPresets.size() - 1)].name);
+                break;
+            case 28:
+                editor.undo();
+                break;
+            case 29:
+                editor.redo();
+                break;
+            case 30:
+                if (input.ConsumeBool()) {
+                    editor.beginChange("Lossy");
+                } else {
+                    editor.endChange();
+                }
                 break;
         }
         e.check();

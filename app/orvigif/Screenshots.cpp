@@ -21,6 +21,7 @@
 #include "platform/images/StillImageDecoder.h"
 #include "platform/video/FfmpegVideoDecoder.h"
 #include "shell/app/AppDelegate.h"
+#include "shell/views/OrviCard.h"
 #include "shell/views/OrviStyle.h"
 #include "shell/windows/AboutWindow.h"
 #include "shell/windows/ActiveWindowPanels.h"
@@ -30,6 +31,7 @@
 #include "shell/windows/WorkspaceView.h"
 #include "shell/windows/WorkspaceWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -37,7 +39,9 @@
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QPainter>
 #include <QRadialGradient>
@@ -231,16 +235,14 @@ int main(int argc, char** argv) {
     ok &= !workspace->close();
     ok &= asked && workspace->isVisible();
 
-    // A size limit set: the export card shows it under the estimate.
+    // A size limit set: the export area, always in view, shows it under the estimate.
     workspace->tool().fitUnder(10'000'000);
     ok &= until([&] { return !workbench.busy() && workspace->tool().limit().has_value(); });
     ok &= until([&] { return workspace->tool().estimate().has_value(); });
     SettingsView* inspector = workspace->view()->editor()->inspector();
-    inspector->ensureWidgetVisible(inspector->exportCard());
     until([] { return true; });
     ok &= save(workspace->grab(), out, QStringLiteral("workspace-limit.png"));
-    ok &= save(inspector->exportCard()->grab(), out, QStringLiteral("inspector-limit.png"));
-    inspector->ensureWidgetVisible(inspector->canvasCard());
+    ok &= save(inspector->exportCard()->pinned()->grab(), out, QStringLiteral("inspector-limit.png"));
 
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
@@ -267,9 +269,39 @@ int main(int argc, char** argv) {
     ok &= until([&] { return !workbench.busy() && workbench.sheet().has_value(); });
     ok &= save(workspace->grab(), out, QStringLiteral("workspace-copied.png"));
     workbench.dismissSheet();
-    inspector->verticalScrollBar()->setValue(inspector->verticalScrollBar()->maximum());
+    // The rest of the export card, at the foot of the scrolling column.
+    QScrollBar* column = inspector->scrollArea()->verticalScrollBar();
+    column->setValue(column->maximum());
     until([] { return true; });
     ok &= save(workspace->grab(), out, QStringLiteral("workspace-export.png"));
+
+    // The Edit menu names the change it would take back: the three selected frames deleted.
+    workspace->tool().remove();
+    QMenuBar* bar = workspace->menuBar();
+    QAction* editEntry = bar->actions().value(2);
+    if (QMenu* edit = editEntry ? editEntry->menu() : nullptr) {
+        edit->popup(bar->mapToGlobal(bar->actionGeometry(editEntry).bottomLeft()));
+        // Nested layouts settle one round after another.
+        for (int round = 0; round < 3; ++round) {
+            until([] { return true; });
+        }
+        QPixmap picture = workspace->grab();
+        QPainter painter(&picture);
+        painter.drawPixmap(workspace->mapFromGlobal(edit->mapToGlobal(QPoint(0, 0))), edit->grab());
+        painter.end();
+        ok &= save(picture, out, QStringLiteral("workspace-undo-menu.png"));
+        edit->hide();
+    } else {
+        ok = false;
+    }
+    workspace->tool().undo();
+
+    // At the smallest window the export area is still whole.
+    workspace->resize(WorkspaceWindow::minimumWidth, WorkspaceWindow::minimumHeight);
+    for (int round = 0; round < 3; ++round) {
+        until([] { return true; });
+    }
+    ok &= save(workspace->grab(), out, QStringLiteral("workspace-minimum.png"));
 
     if (!ok) {
         std::cerr << "orvigif-screenshots: a window did not reach its state in time\n";

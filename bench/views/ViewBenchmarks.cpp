@@ -130,6 +130,24 @@ void CanvasDrag(benchmark::State& state) {
 }
 BENCHMARK(CanvasDrag)->Arg(0)->Arg(1)->ArgName("scale")->Unit(benchmark::kMicrosecond);
 
+// A command on a 750-frame document with its undo step (a snapshot of the frame list), then its undo
+// and redo, with a full history of 100 steps. The frames share their previews, so each snapshot copies
+// the list only. Target: well under one 60 Hz frame.
+void EditUndoRedo(benchmark::State& state) {
+    Document document(750);
+    for (int i = 0; i < 100; ++i) {
+        document.editor.setLossy(i % 2);
+    }
+    int step = 0;
+    for (auto _ : state) {
+        document.editor.setSpeed(step++ % 2 == 0 ? 2.0 : 1.0);
+        document.editor.undo();
+        document.editor.redo();
+    }
+    state.counters["steps"] = static_cast<double>(document.editor.history().undoCount());
+}
+BENCHMARK(EditUndoRedo)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -33,7 +34,7 @@ EditorView::EditorView(ToolView& tool, QWidget* parent) : QWidget(parent), tool_
     // The inspector scrolls by itself, with visible indicators in the filmstrip's look.
     inspector_ = new SettingsView(tool_, this);
     inspector_->setFixedWidth(inspectorWidth);
-    styleScrollIndicators(*inspector_);
+    styleScrollIndicators(*inspector_->scrollArea());
     columns->addWidget(inspector_);
 
     busySubscription_ = tool_.workbench().observers().subscribe([this] { followBusy(); });

@@ -7,11 +7,14 @@
 #include "editor/views/SettingsDragChip.h"
 #include "editor/views/SettingsStyle.h"
 #include "shell/views/OrviButton.h"
+#include "shell/views/OrviCard.h"
 #include "shell/views/OrviStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <iterator>
 
 namespace {
@@ -61,18 +65,60 @@ SettingsExportCard::SettingsExportCard(ToolView& tool, QWidget* parent)
     lossy_->setPageStep(10);
     lossy_->setAccessibleName(QStringLiteral("Lossy"));
     connect(lossy_, &QSlider::valueChanged, this, [this](int value) { this->tool().setLossy(value); });
+    // A drag of the handle is undone as one step.
+    connect(lossy_, &QSlider::sliderPressed, this, [this] { this->tool().beginChange("Lossy"); });
+    connect(lossy_, &QSlider::sliderReleased, this, [this] { this->tool().endChange(); });
     addLabelled(QStringLiteral("Lossy"), lossy_);
     lossyText_ = new QLabel(this);
     inspector::styleCaption(lossyText_);
     addRow(lossyText_);
 
-    estimate_ = new QLabel(this);
-    warning_ = new QLabel(QString::fromUtf8(ToolView::sizeWarningText), this);
+    pinned_ = new OrviCard(padding, this);
+    QVBoxLayout* area = pinned_->column();
+    area->setSpacing(rowSpacing);
+    auto group = [this](std::initializer_list<QWidget*> widgets) {
+        auto* row = new QWidget(pinned_);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        for (QWidget* widget : widgets) {
+            layout->addWidget(widget, 1, Qt::AlignVCenter);
+        }
+        return row;
+    };
+
+    dragGroup_ = new QWidget(pinned_);
+    auto* drag = new QVBoxLayout(dragGroup_);
+    drag->setContentsMargins(0, 0, 0, 0);
+    drag->setSpacing(rowSpacing);
+    // One line that never widens the column; a long name gives way in the middle.
+    fileName_ = new ElidedLabel(dragGroup_);
+    fileName_->setFont(OrviStyle::font(OrviStyle::TextStyle::caption));
+    chip_ = new SettingsDragChip([this] { return this->tool().output(); }, dragGroup_);
+    drag->addWidget(fileName_);
+    drag->addWidget(chip_, 0, Qt::AlignLeft);
+    // The area grows upwards from the foot of the inspector: what comes and goes (the file to drag out,
+    // the custom limit) sits above the buttons, which so never move.
+    area->addWidget(dragGroup_);
+
+    // One font in every state and room for the warning, so that the lines keep their height.
+    estimateLines_ = new QWidget(pinned_);
+    auto* lines = new QVBoxLayout(estimateLines_);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(estimateSpacing);
+    estimate_ = new QLabel(estimateLines_);
+    estimate_->setFont(OrviStyle::font(OrviStyle::TextStyle::body));
+    warning_ = new QLabel(QString::fromUtf8(ToolView::sizeWarningText), estimateLines_);
     warning_->setFont(OrviStyle::font(OrviStyle::TextStyle::caption));
     inspector::setTextColour(warning_, inspector::warning());
-    warning_->setWordWrap(true);
-    addRow(estimate_);
-    addRow(warning_);
+    for (QLabel* line : {estimate_, warning_}) {
+        QSizePolicy policy = line->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        line->setSizePolicy(policy);
+        lines->addWidget(line);
+    }
+    estimateLines_->setFixedHeight(QFontMetrics(estimate_->font()).height() + estimateSpacing +
+                                   QFontMetrics(warning_->font()).height());
+    area->addWidget(estimateLines_);
 
     QStringList limits;
     for (int limit : limitChoices) {
@@ -95,7 +141,12 @@ SettingsExportCard::SettingsExportCard(ToolView& tool, QWidget* parent)
     limitLine_ = new QLabel(this);
     limitLine_->setFont(OrviStyle::font(OrviStyle::TextStyle::body));
     inspector::setTextColour(limitLine_, OrviStyle::muted());
-    addGroup({fitMenu_, limitLine_});
+    // The line keeps its place in the row while there is no limit.
+    QSizePolicy keep = limitLine_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    limitLine_->setSizePolicy(keep);
+    area->addWidget(group({fitMenu_, limitLine_}));
+
     customLimit_ = new NumberEditor(
         QStringLiteral("Limit in MB"),
         [this](double value) {
@@ -105,25 +156,13 @@ SettingsExportCard::SettingsExportCard(ToolView& tool, QWidget* parent)
                 this->tool().fitUnder(static_cast<int64_t>(bytes));
             }
         },
-        this);
+        pinned_);
     customLimit_->hide();
-    addRow(customLimit_);
+    area->addWidget(customLimit_);
 
     save_ = actionButton(QStringLiteral("Save As…"), true, [this] { this->tool().exportGIF(false); });
     copy_ = actionButton(QStringLiteral("Copy GIF"), false, [this] { this->tool().exportGIF(true); });
-    addGroup({save_, copy_});
-
-    dragGroup_ = new QWidget(this);
-    auto* drag = new QVBoxLayout(dragGroup_);
-    drag->setContentsMargins(0, 0, 0, 0);
-    drag->setSpacing(rowSpacing);
-    // One line that never widens the column; a long name gives way in the middle.
-    fileName_ = new ElidedLabel(dragGroup_);
-    fileName_->setFont(OrviStyle::font(OrviStyle::TextStyle::caption));
-    chip_ = new SettingsDragChip([this] { return this->tool().output(); }, dragGroup_);
-    drag->addWidget(fileName_);
-    drag->addWidget(chip_, 0, Qt::AlignLeft);
-    addRow(dragGroup_);
+    area->addWidget(group({save_, copy_}));
 
     refresh();
 }
@@ -172,10 +211,5 @@ void SettingsExportCard::showEstimate(const ToolView::EstimateDisplay& display) 
         return;
     }
     estimate_->setText(QString::fromStdString(display.text));
-    const QFont font =
-        OrviStyle::font(display.estimating ? OrviStyle::TextStyle::caption : OrviStyle::TextStyle::body);
-    if (estimate_->font() != font) {
-        estimate_->setFont(font);
-    }
     inspector::setTextColour(estimate_, display.warning ? inspector::warning() : OrviStyle::muted());
 }

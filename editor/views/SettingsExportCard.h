@@ -4,6 +4,7 @@
 #include "editor/views/SettingsCard.h"
 
 class NumberEditor;
+class OrviCard;
 class SettingsDragChip;
 class OrviButton;
 class QCheckBox;
@@ -13,17 +14,27 @@ class QAction;
 class QPushButton;
 class QSlider;
 
-// "Export": presets, quality, dithering, the smaller-file encoding and lossy compression, the size estimate,
-// "Fit Under…" a size limit and the limit set, "Save As…" and "Copy GIF", and after an export the file
-// to drag out.
+// "Export": presets, quality, dithering, the smaller-file encoding and lossy compression on the card; the
+// size estimate, "Fit Under…" a size limit and the limit set, "Save As…" and "Copy GIF", and after an
+// export the file to drag out on pinned(), a card of their own that the inspector keeps in view below its
+// scrolling column. Whatever the estimate shows, nothing on pinned() moves: the estimate lines keep their
+// height, the warning's included.
 class SettingsExportCard final : public SettingsCard {
 public:
     explicit SettingsExportCard(ToolView& tool, QWidget* parent = nullptr);
+
+    // The export area; owned by the card until placed elsewhere.
+    OrviCard* pinned() const noexcept { return pinned_; }
+    // The estimate and the warning below it, at a fixed height.
+    QWidget* estimateLines() const noexcept { return estimateLines_; }
 
     static constexpr const char* smallerHintText =
         "Reuses unchanged pixels; every decoder shows the same frames.";
 
     void refresh() override;
+
+    // Between the estimate and the warning.
+    static constexpr int estimateSpacing = 2;
 
     // The limits "Fit Under…" offers before its custom entry, in megabytes.
     static constexpr int limitChoices[] = {5, 8, 10, 25};
@@ -31,8 +42,8 @@ public:
     // The caption under the lossy slider: "Off" at 0, else "Lossy N".
     static QString lossyLine(int64_t lossy);
 
-    // Shows `display` in the estimate lines: the waiting text in caption muted; "About …" in the body
-    // font, muted, or orange with the warning line below when above the limit; nothing when empty.
+    // Shows `display` in the estimate lines, always in the body font: the waiting text muted; "About …"
+    // muted, or orange with the warning line below when above the limit; nothing when empty.
     void showEstimate(const ToolView::EstimateDisplay& display);
 
     QPushButton* presetsMenu() const noexcept { return presets_; }
@@ -58,6 +69,8 @@ public:
     SettingsDragChip* chip() const noexcept { return chip_; }
 
 private:
+    OrviCard* pinned_;
+    QWidget* estimateLines_;
     QPushButton* presets_;
     QComboBox* quality_;
     QCheckBox* dither_;

@@ -81,6 +81,9 @@ SettingsTimingCard::SettingsTimingCard(ToolView& tool, QWidget* parent)
     speed_->setPageStep(5);
     connect(speed_, &QSlider::valueChanged, this,
             [this](int step) { this->tool().setSpeed(step / static_cast<double>(stepsPerUnit)); });
+    // A drag of the handle is undone as one step.
+    connect(speed_, &QSlider::sliderPressed, this, [this] { this->tool().beginChange("Speed"); });
+    connect(speed_, &QSlider::sliderReleased, this, [this] { this->tool().endChange(); });
     addLabelled(QStringLiteral("Speed"), speed_);
     // Registered for the slider ahead of the stock interface; the cache drops it with the slider.
     QAccessible::registerAccessibleInterface(new SpeedAccessible(speed_));

@@ -13,17 +13,20 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-SettingsView::SettingsView(ToolView& tool, QWidget* parent) : QScrollArea(parent), tool_(tool) {
+SettingsView::SettingsView(ToolView& tool, QWidget* parent)
+    : QWidget(parent), tool_(tool), scroll_(new QScrollArea(this)) {
     setFixedWidth(columnWidth);
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    auto* content = new QWidget(this);
+    auto* content = new QWidget(scroll_);
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, trailingSpace, 0);
@@ -39,10 +42,22 @@ SettingsView::SettingsView(ToolView& tool, QWidget* parent) : QScrollArea(parent
         column->addWidget(card);
     }
     column->addStretch(1);
-    setWidget(content);
-    viewport()->setAutoFillBackground(false);
+    scroll_->setWidget(content);
+    scroll_->viewport()->setAutoFillBackground(false);
 
-    for (QWidget* control : content->findChildren<QWidget*>()) {
+    // The export area sits under the column, as wide as the cards, so that saving never needs scrolling.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(cardSpacing);
+    layout->addWidget(scroll_, 1);
+    pinnedRow_ = new QHBoxLayout;
+    pinnedRow_->addWidget(export_->pinned());
+    layout->addLayout(pinnedRow_);
+    // The cards' width depends on the scroll bar's, which its style sheet may change.
+    scroll_->viewport()->installEventFilter(this);
+    alignPinned();
+
+    for (QWidget* control : findChildren<QWidget*>()) {
         if (qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractSlider*>(control) ||
             qobject_cast<QAbstractSpinBox*>(control)) {
             control->setFocusPolicy(Qt::StrongFocus);
@@ -60,15 +75,22 @@ SettingsView::~SettingsView() {
     workbenchSubscription_.reset();
 }
 
+void SettingsView::alignPinned() {
+    pinnedRow_->setContentsMargins(0, 0, scroll_->width() - scroll_->viewport()->width() + trailingSpace, 0);
+}
+
 bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
+        alignPinned();
+    }
     if (event->type() == QEvent::Wheel) {
         auto* control = qobject_cast<QWidget*>(watched);
-        if (control && widget()->isAncestorOf(control) && !control->hasFocus()) {
-            QCoreApplication::sendEvent(verticalScrollBar(), event);
+        if (control && scroll_->widget()->isAncestorOf(control) && !control->hasFocus()) {
+            QCoreApplication::sendEvent(scroll_->verticalScrollBar(), event);
             return true;
         }
     }
-    return QScrollArea::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
 void SettingsView::refresh() {

@@ -2,19 +2,22 @@
 
 #include "shell/core/Observers.h"
 
-#include <QScrollArea>
+#include <QWidget>
 
 class SettingsCanvasCard;
 class SettingsExportCard;
 class SettingsFramesCard;
 class SettingsLoopCard;
 class SettingsTimingCard;
+class QHBoxLayout;
+class QScrollArea;
 class ToolView;
 
 // The editor's right-hand column: five cards (canvas, selected frames, timing, loop, export) in a
-// vertically scrolling column. Every control reads the editor and calls its commands; the panel
+// vertically scrolling column, and below it, always in view, the export area (the estimate, the limit,
+// saving, copying and dragging out). Every control reads the editor and calls its commands; the panel
 // follows the editor's and the workbench's notifications and holds no document state.
-class SettingsView final : public QScrollArea {
+class SettingsView final : public QWidget {
 public:
     static constexpr int columnWidth = 284;
     static constexpr int cardSpacing = 13;
@@ -32,6 +35,8 @@ public:
     SettingsTimingCard* timingCard() const noexcept { return timing_; }
     SettingsLoopCard* loopCard() const noexcept { return loop_; }
     SettingsExportCard* exportCard() const noexcept { return export_; }
+    // The scrolling column of the cards; the export area is outside it.
+    QScrollArea* scrollArea() const noexcept { return scroll_; }
 
 protected:
     // A wheel over a picker, slider or stepper that has no focus scrolls the column instead of changing
@@ -39,7 +44,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Gives the export area the cards' width.
+    void alignPinned();
+
     ToolView& tool_;
+    QScrollArea* scroll_;
+    QHBoxLayout* pinnedRow_;
     SettingsCanvasCard* canvas_;
     SettingsFramesCard* frames_;
     SettingsTimingCard* timing_;

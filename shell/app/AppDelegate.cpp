@@ -241,6 +241,18 @@ MenuBar AppDelegate::menuBar() {
                                                 {"Paste", "paste:", 'v'},
                                                 {"Select All", "selectAll:", 'a'}};
     Menu edit{"Edit", {}, false};
+    MenuItem undo = responderItem("Undo", "undo:", 'z');
+    undo.state = [weak = weak_from_this()] {
+        const std::shared_ptr<AppDelegate> self = weak.lock();
+        return self ? self->undoState() : MenuItemState{"Undo", false};
+    };
+    MenuItem redo = responderItem("Redo", "redo:", 0);
+    redo.otherKeys = {"Ctrl+Shift+Z", "Ctrl+Y"};
+    redo.state = [weak = weak_from_this()] {
+        const std::shared_ptr<AppDelegate> self = weak.lock();
+        return self ? self->redoState() : MenuItemState{"Redo", false};
+    };
+    edit.items = {std::move(undo), std::move(redo), MenuItem{}};
     for (const EditEntry& entry : editEntries) {
         edit.items.push_back(responderItem(entry.title, entry.action, entry.key));
     }
@@ -253,6 +265,28 @@ MenuBar AppDelegate::menuBar() {
     };
 
     return {std::move(application), std::move(file), std::move(edit), std::move(window)};
+}
+
+void AppDelegate::undo() {
+    if (ToolView* tool = main_ ? main_->editor() : nullptr) {
+        tool->undo();
+    }
+}
+
+void AppDelegate::redo() {
+    if (ToolView* tool = main_ ? main_->editor() : nullptr) {
+        tool->redo();
+    }
+}
+
+MenuItemState AppDelegate::undoState() const {
+    const ToolView* tool = main_ ? main_->editor() : nullptr;
+    return tool ? MenuItemState{tool->undoTitle(), tool->canUndo()} : MenuItemState{"Undo", false};
+}
+
+MenuItemState AppDelegate::redoState() const {
+    const ToolView* tool = main_ ? main_->editor() : nullptr;
+    return tool ? MenuItemState{tool->redoTitle(), tool->canRedo()} : MenuItemState{"Redo", false};
 }
 
 WelcomeActions AppDelegate::welcomeActions() {

@@ -97,12 +97,20 @@ public:
     void openFiles();
     // Brings the about window forward, making it first if needed.
     void showAbout();
+    // Undo and Redo of the workspace's editor; nothing before the workspace is made or while a job runs.
+    void undo();
+    void redo();
+    // What the Edit menu's Undo and Redo show for it: "Undo Delete", enabled when there is a step to
+    // take; "Undo", disabled, before the workspace is made.
+    MenuItemState undoState() const;
+    MenuItemState redoState() const;
     // The version string the welcome and about screens show.
     const std::string& version() const noexcept { return version_; }
 
     // ---- What the delegate hands out; each action holds it weakly and does nothing once it is gone ----
 
-    // The menu bar: the application menu ("OrviGIF"), File, Edit and Window, with their key equivalents.
+    // The menu bar: the application menu ("OrviGIF"), File, Edit (Undo and Redo, then the clipboard) and
+    // Window, with their key equivalents.
     MenuBar menuBar();
     // The welcome screen's actions: openFiles, showMain, and showMain then open.
     WelcomeActions welcomeActions();
@@ -134,7 +142,7 @@ private:
     std::vector<std::filesystem::path> pending_;
     std::string version_;
     bool terminating_ = false;
-    bool endRequested_ = false;  // a termination signal arrived: nothing more is asked
+    bool endRequested_ = false;      // a termination signal arrived: nothing more is asked
     Subscription terminationWatch_;  // waits for the cancelled job before terminating
     std::optional<Uuid> discarded_;  // the revision the user chose to discard
     bool asking_ = false;

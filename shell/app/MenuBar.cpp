@@ -4,10 +4,12 @@
 #include <utility>
 
 std::optional<ResponderAction> responderAction(std::string_view name) {
-    static constexpr std::array<std::pair<std::string_view, ResponderAction>, 8> names{{
+    static constexpr std::array<std::pair<std::string_view, ResponderAction>, 10> names{{
         {"hide:", ResponderAction::hide},
         {"terminate:", ResponderAction::terminate},
         {"performClose:", ResponderAction::performClose},
+        {"undo:", ResponderAction::undo},
+        {"redo:", ResponderAction::redo},
         {"cut:", ResponderAction::cut},
         {"copy:", ResponderAction::copy},
         {"paste:", ResponderAction::paste},

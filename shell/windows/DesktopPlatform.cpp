@@ -189,6 +189,10 @@ void DesktopPlatform::perform(ResponderAction action) {
                 }
             }
             break;
+        case ResponderAction::undo:
+        case ResponderAction::redo:
+            undoOrRedo(action == ResponderAction::undo);
+            break;
         case ResponderAction::cut:
             sendEdit(QApplication::focusWidget(), "cut");
             break;
@@ -201,6 +205,26 @@ void DesktopPlatform::perform(ResponderAction action) {
         case ResponderAction::selectAll:
             sendEdit(QApplication::focusWidget(), "selectAll");
             break;
+    }
+}
+
+void DesktopPlatform::undoOrRedo(bool undo) {
+    const char* slot = undo ? "undo" : "redo";
+    QWidget* focus = QApplication::focusWidget();
+    // A text field keeps its own history of what is typed into it.
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) ||
+        (qobject_cast<QComboBox*>(focus) && static_cast<QComboBox*>(focus)->isEditable())) {
+        sendEdit(focus, slot);
+        return;
+    }
+    const std::shared_ptr<AppDelegate> app = delegate_.lock();
+    if (!app || !workspace_ || frontWindow() != workspace_.data()) {
+        return;
+    }
+    if (undo) {
+        app->undo();
+    } else {
+        app->redo();
     }
 }
 

@@ -68,6 +68,8 @@ public:
 private:
     // The window that window commands act on: the active one, or the window a sheet belongs to.
     static QWidget* frontWindow();
+    // Undo or Redo: the focused text field's own, else the editor's when the workspace is in front.
+    void undoOrRedo(bool undo);
 
     EditorServices services_;
     QString settingsFile_;

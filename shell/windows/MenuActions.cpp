@@ -1,7 +1,10 @@
 #include "shell/windows/MenuActions.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
@@ -12,11 +15,31 @@ QString fromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QKeySequence shortcut(char key) {
-    if (key < 'a' || key > 'z') {
-        return {};
+QList<QKeySequence> shortcuts(const MenuItem& item) {
+    QList<QKeySequence> keys;
+    if (item.key >= 'a' && item.key <= 'z') {
+        keys.append(QKeySequence(
+            QKeyCombination(Qt::ControlModifier, static_cast<Qt::Key>(Qt::Key_A + (item.key - 'a')))));
     }
-    return QKeySequence(QKeyCombination(Qt::ControlModifier, static_cast<Qt::Key>(Qt::Key_A + (key - 'a'))));
+    for (const std::string& other : item.otherKeys) {
+        keys.append(QKeySequence(fromUtf8(other), QKeySequence::PortableText));
+    }
+    return keys;
+}
+
+// The text field that has the focus, also inside a spin box or an editable combo box; nullptr for none.
+QLineEdit* focusedField() {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* field = qobject_cast<QLineEdit*>(focus)) {
+        return field;
+    }
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(focus)) {
+        return spin->findChild<QLineEdit*>();
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(focus)) {
+        return combo->lineEdit();
+    }
+    return nullptr;
 }
 
 // The windows worth listing: the application's own top-level windows and dialogs with a title.
@@ -41,7 +64,7 @@ MenuActions::MenuActions(const MenuBar& bar, Responder responder, QObject* paren
             } else {
                 action->setText(fromUtf8(item.title));
                 action->setObjectName(fromUtf8(item.actionName));
-                action->setShortcut(shortcut(item.key));
+                action->setShortcuts(shortcuts(item));
                 action->setShortcutContext(Qt::WindowShortcut);
                 action->setMenuRole(QAction::NoRole);
                 if (item.action) {
@@ -53,11 +76,18 @@ MenuActions::MenuActions(const MenuBar& bar, Responder responder, QObject* paren
                         }
                     });
                 }
+                if (item.state) {
+                    followers_.push_back({action, action->text(), item.responder, item.state});
+                }
             }
             entry.items.append(action);
         }
         menus_.push_back(std::move(entry));
     }
+    if (!followers_.empty()) {
+        connect(qApp, &QApplication::focusChanged, this, [this] { refresh(); });
+    }
+    refresh();
 }
 
 MenuActions::~MenuActions() = default;
@@ -76,6 +106,7 @@ void MenuActions::fill(QMenuBar* bar) const {
     for (const Entry& entry : menus_) {
         QMenu* menu = bar->addMenu(entry.title);
         menu->addActions(entry.items);
+        connect(menu, &QMenu::aboutToShow, this, [this] { refresh(); });
         if (entry.windowsMenu) {
             const int fixed = static_cast<int>(entry.items.size());
             connect(menu, &QMenu::aboutToShow, menu, [menu, fixed] { listWindows(menu, fixed); });
@@ -127,6 +158,32 @@ QAction* MenuActions::action(const QString& menu, const QString& title) const {
         }
     }
     return nullptr;
+}
+
+QAction* MenuActions::named(const QString& name) const {
+    for (QAction* action : actions()) {
+        if (action->objectName() == name) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+void MenuActions::refresh() const {
+    const QLineEdit* field = focusedField();
+    for (const Follower& follower : followers_) {
+        const bool undo = follower.responder == ResponderAction::undo;
+        const bool redo = follower.responder == ResponderAction::redo;
+        if (field && (undo || redo)) {
+            follower.action->setText(follower.title);
+            follower.action->setEnabled(!field->isReadOnly() &&
+                                        (undo ? field->isUndoAvailable() : field->isRedoAvailable()));
+            continue;
+        }
+        const MenuItemState state = follower.state();
+        follower.action->setText(fromUtf8(state.title));
+        follower.action->setEnabled(state.enabled);
+    }
 }
 
 QList<QAction*> MenuActions::actions() const {

@@ -1,12 +1,14 @@
 #include "shell/windows/WorkspaceWindow.h"
 
 #include "editor/ToolView.h"
+#include "shell/core/Workbench.h"
 #include "shell/windows/MenuActions.h"
 #include "shell/windows/WindowSupport.h"
 #include "shell/windows/WorkspaceView.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSettings>
 
 #include <algorithm>
@@ -44,6 +46,15 @@ WorkspaceWindow::WorkspaceWindow(Workbench& workbench, EditorServices services, 
     if (menus) {
         menus->fill(menuBar());
         menus->attach(this);
+        QPointer<const MenuActions> guarded(menus);
+        auto follow = [guarded] {
+            if (guarded) {
+                guarded->refresh();
+            }
+        };
+        toolWatch_ = tool_->observers().subscribe(follow);
+        workbenchWatch_ = workbench.observers().subscribe(follow);
+        menus->refresh();
     }
     view_ = new WorkspaceView(workbench, *tool_, std::move(about), this);
     setCentralWidget(view_);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "editor/EditorServices.h"
+#include "shell/core/Observers.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -51,6 +52,9 @@ private:
     void restoreFrame();
 
     std::unique_ptr<ToolView> tool_;
+    // Undo and Redo in the menus follow the editor and the job; ended before the editor goes.
+    Subscription toolWatch_;
+    Subscription workbenchWatch_;
     WorkspaceView* view_;
     std::function<bool()> shouldClose_;
     QString settingsFile_;

@@ -79,6 +79,42 @@ TEST_F(ToolViewFit, AFitSetsTheLimitAndChangesTheSettingsByTheCommands) {
     EXPECT_GT(notified, 2);
 }
 
+// However many settings a fit gives up, one step takes them back, and the limit with them.
+TEST_F(ToolViewFit, OneStepUndoesAFitAndItsLimit) {
+    const Document before = document();
+    const size_t steps = editor.history().undoCount();
+    editor.fitUnder(estimateNow() / 40);
+    settle();
+    const std::optional<int64_t> limit = editor.limit();
+    ASSERT_TRUE(limit);
+    ASSERT_LT(editor.frames().size(), before.frames) << "the clip was thinned";
+    const Document fitted = document();
+    EXPECT_EQ(editor.history().undoCount(), steps + 1);
+    EXPECT_EQ(editor.undoTitle(), "Undo Fit Under");
+
+    editor.undo();
+    EXPECT_EQ(editor.limit(), std::nullopt);
+    EXPECT_FALSE(editor.lastFit());
+    EXPECT_EQ(editor.frames().size(), before.frames);
+    EXPECT_TRUE(editor.options().dither);
+    EXPECT_EQ(editor.options().width, before.options.width);
+    EXPECT_EQ(editor.options().quality, before.options.quality);
+
+    editor.redo();
+    EXPECT_EQ(editor.limit(), limit);
+    EXPECT_TRUE(editor.lastFit());
+    EXPECT_EQ(editor.frames().size(), fitted.frames);
+    EXPECT_EQ(editor.options().width, fitted.options.width);
+    EXPECT_EQ(editor.options().smaller, fitted.options.smaller);
+
+    // Clearing the limit is no step, and a later undo does not bring it back.
+    editor.clearLimit();
+    EXPECT_EQ(editor.undoTitle(), "Undo Fit Under");
+    editor.setLossy(10);
+    editor.undo();
+    EXPECT_EQ(editor.limit(), std::nullopt);
+}
+
 TEST_F(ToolViewFit, ADocumentThatFitsAlreadyOnlyGetsTheLimit) {
     const Document before = document();
     editor.fitUnder(10'000'000'000);

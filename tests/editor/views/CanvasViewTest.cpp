@@ -59,16 +59,22 @@ TEST_F(Canvas, DragsGiveTheWorkedExamplesValues) {
         QPoint to;
         double scale;
         double x;
+        const char* undo;
     };
     const std::vector<Case> cases{
-        {"bottom-right handle 50 right", {200, 150}, {250, 150}, 125, 0},
-        {"top-left handle 50 right", {1, 1}, {51, 1}, 75, 0},  // QTest reads (0, 0) as the centre
-        {"box 30 right", {100, 75}, {130, 75}, 100, 60},
+        {"bottom-right handle 50 right", {200, 150}, {250, 150}, 125, 0, "Undo Scale"},
+        // QTest reads (0, 0) as the centre
+        {"top-left handle 50 right", {1, 1}, {51, 1}, 75, 0, "Undo Scale"},
+        {"box 30 right", {100, 75}, {130, 75}, 100, 60, "Undo Move"},
     };
     for (const Case& c : cases) {
         editor.fitAll();
         const Uuid revision = editor.revision();
+        const size_t steps = editor.history().undoCount();
         drag(&view, c.from, c.to);
+        // Every move event of the drag, one step.
+        EXPECT_EQ(editor.history().undoCount(), steps + 1) << c.what;
+        EXPECT_EQ(editor.undoTitle(), c.undo) << c.what;
         EXPECT_DOUBLE_EQ(frame().scale, c.scale) << c.what;
         EXPECT_DOUBLE_EQ(frame().x, c.x) << c.what;
         EXPECT_DOUBLE_EQ(frame().y, 0) << c.what;

@@ -19,7 +19,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using SettingsExport = SettingsTest;
+class SettingsExport : public SettingsTest {
+protected:
+    ScratchFolder scratch;
+};
 
 TEST_F(SettingsExport, PresetsSetWidthSpeedAndQualityOnly) {
     struct Case {
@@ -87,7 +90,8 @@ TEST_F(SettingsExport, TheEstimateLineWaitsThenShowsTheSize) {
     editor.restartEstimate();
     frames({"A", "B"});
     EXPECT_EQ(exporting().estimate()->text(), "Estimating size…");
-    EXPECT_EQ(exporting().estimate()->font(), OrviStyle::font(OrviStyle::TextStyle::caption));
+    // One font in every state, so that the line keeps its height.
+    EXPECT_EQ(exporting().estimate()->font(), OrviStyle::font(OrviStyle::TextStyle::body));
     EXPECT_EQ(exporting().estimate()->palette().color(QPalette::WindowText), OrviStyle::muted());
 
     timers.advance(450ms);
@@ -210,6 +214,57 @@ TEST_F(SettingsExport, ACustomLimitIsTypedInMegabytes) {
     settle();
     EXPECT_EQ(editor.limit(), 2'500'000);
     EXPECT_FALSE(workbench.busy());
+}
+
+// A click aimed at Save As… lands on it whatever the estimate line shows.
+TEST_F(SettingsExport, TheExportAreaStaysInViewAndItsButtonsNeverMove) {
+    window.resize(SettingsView::columnWidth, 900);
+    frames({"A", "B"});
+    editor.restartEstimate();
+    editor.setDither(true);
+    const auto layOut = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    const auto places = [&] {
+        QList<QRect> rects;
+        for (QWidget* widget :
+             {static_cast<QWidget*>(exporting().save()), static_cast<QWidget*>(exporting().copy()),
+              static_cast<QWidget*>(exporting().fitMenu()), exporting().estimateLines()}) {
+            rects << QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        }
+        return rects;
+    };
+    layOut();
+    ASSERT_EQ(exporting().estimate()->text(), "Estimating size…");
+    const QList<QRect> estimating = places();
+    EXPECT_FALSE(inspector->scrollArea()->isAncestorOf(exporting().save())) << "outside the scrolling column";
+    EXPECT_FALSE(exporting().pinned()->visibleRegion().isEmpty());
+
+    timers.advance(450ms);
+    settle();
+    layOut();
+    ASSERT_TRUE(editor.estimate());
+    EXPECT_EQ(places(), estimating) << "estimated";
+
+    exporting().showEstimate(ToolView::estimateDisplay(20'000'000, true));
+    layOut();
+    ASSERT_FALSE(exporting().warning()->isHidden());
+    EXPECT_EQ(places(), estimating) << "over 15 MB, with the warning";
+
+    entry(exporting().fitMenu(), QStringLiteral("25 MB"))->trigger();
+    settle();
+    layOut();
+    ASSERT_FALSE(exporting().limitLine()->isHidden());
+    EXPECT_EQ(places(), estimating) << "with a limit";
+
+    panels.save = scratch / "Animation.gif";
+    QTest::mouseClick(exporting().save(), Qt::LeftButton);
+    settle();
+    layOut();
+    ASSERT_FALSE(exporting().dragGroup()->isHidden());
+    EXPECT_EQ(places(), estimating) << "with the file to drag out";
+    editor.cancelEstimate();
 }
 
 }  // namespace

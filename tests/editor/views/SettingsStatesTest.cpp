@@ -48,7 +48,7 @@ protected:
 TEST_F(SettingsStates, LaysOutFiveTitledCardsInAFixedWidthColumn) {
     EXPECT_EQ(titles(), QStringList({"Canvas", "Selected frames", "Timing", "Loop", "Export"}));
     EXPECT_EQ(inspector->width(), 284);
-    EXPECT_EQ(inspector->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(inspector->scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
 TEST_F(SettingsStates, EveryControlCarriesItsTextAndEntries) {
@@ -154,6 +154,36 @@ TEST_F(SettingsStates, OneSelectedFrameShowsItsProperties) {
     EXPECT_EQ(selectedFrames().fit()->currentText(), "Fit");
     EXPECT_EQ(selectedFrames().scale()->field()->text(), "100");
     EXPECT_EQ(timing().seconds()->field()->text(), "1");
+}
+
+// What the user does in one go is undone in one go.
+TEST_F(SettingsStates, ATypedValueAndASliderDragAreOneStepEach) {
+    frames({"A"});
+    editor.select(ids.at("A"));
+    const size_t steps = editor.history().undoCount();
+    type(selectedFrames().scale(), QStringLiteral("250"));
+    leave();
+    EXPECT_EQ(editor.history().undoCount(), steps + 1);
+    EXPECT_EQ(editor.undoTitle(), "Undo Scale");
+
+    for (QSlider* slider : {timing().speed(), exporting().lossy()}) {
+        const size_t before = editor.history().undoCount();
+        slider->setSliderDown(true);
+        for (int i = 1; i <= 5; ++i) {
+            slider->setValue(slider->value() + 1);
+        }
+        EXPECT_FALSE(editor.canUndo()) << "not in the middle of a drag";
+        slider->setSliderDown(false);
+        EXPECT_EQ(editor.history().undoCount(), before + 1);
+    }
+    EXPECT_EQ(editor.undoTitle(), "Undo Lossy");
+    editor.undo();
+    EXPECT_EQ(exporting().lossy()->value(), 0);
+    EXPECT_EQ(editor.undoTitle(), "Undo Speed");
+    editor.undo();
+    EXPECT_EQ(editor.options().speed, 1.0);
+    editor.undo();
+    EXPECT_EQ(selectedFrames().scale()->field()->text(), "100");
 }
 
 TEST_F(SettingsStates, AMixedSelectionShowsMixedAndATypedNumberSetsEveryFrame) {

@@ -465,6 +465,9 @@ TEST_F(AppDelegateTest, TheMenuBarHasItsItemsKeysAndTargets) {
         {"OrviGIF", "Quit OrviGIF", "terminate:", 'q', false},
         {"File", "Open…", "openFiles", 'o', true},
         {"File", "Close Window", "performClose:", 'w', false},
+        {"Edit", "Undo", "undo:", 'z', false},
+        {"Edit", "Redo", "redo:", 0, false},
+        {"Edit", "", "", 0, false},
         {"Edit", "Cut", "cut:", 'x', false},
         {"Edit", "Copy", "copy:", 'c', false},
         {"Edit", "Paste", "paste:", 'v', false},
@@ -503,6 +506,8 @@ TEST_F(AppDelegateTest, TheMenuBarHasItsItemsKeysAndTargets) {
 TEST_F(AppDelegateTest, ResponderActionsResolveByName) {
     EXPECT_EQ(responderAction("terminate:"), ResponderAction::terminate);
     EXPECT_EQ(responderAction("selectAll:"), ResponderAction::selectAll);
+    EXPECT_EQ(responderAction("undo:"), ResponderAction::undo);
+    EXPECT_EQ(responderAction("redo:"), ResponderAction::redo);
     EXPECT_EQ(responderAction("selectAll"), std::nullopt);
     EXPECT_EQ(responderAction("showAbout"), std::nullopt);
 }

@@ -1,3 +1,4 @@
+#include "editor/ToolView.h"
 #include "shell/views/OrviButton.h"
 #include "shell/windows/AboutWindow.h"
 #include "shell/windows/JobSheet.h"
@@ -77,7 +78,8 @@ TEST_F(AppWindowTest, TheWorkspaceCarriesTheMenuBarWithItsKeys) {
     EXPECT_EQ(titles(menuActions[0]->menu()->actions()),
               (QStringList{"About OrviGIF", "-", "Hide OrviGIF", "Quit OrviGIF"}));
     EXPECT_EQ(titles(menuActions[1]->menu()->actions()), (QStringList{"Open…", "Close Window"}));
-    EXPECT_EQ(titles(menuActions[2]->menu()->actions()), (QStringList{"Cut", "Copy", "Paste", "Select All"}));
+    EXPECT_EQ(titles(menuActions[2]->menu()->actions()),
+              (QStringList{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Select All"}));
     EXPECT_EQ(titles(menuActions[3]->menu()->actions()),
               (QStringList{"Minimize", "OrviGIF", "Welcome Screen"}));
 
@@ -87,6 +89,8 @@ TEST_F(AppWindowTest, TheWorkspaceCarriesTheMenuBarWithItsKeys) {
         {"OrviGIF", "Quit OrviGIF", "Ctrl+Q"},
         {"File", "Open…", "Ctrl+O"},
         {"File", "Close Window", "Ctrl+W"},
+        {"Edit", "Undo", "Ctrl+Z"},
+        {"Edit", "Redo", "Ctrl+Shift+Z; Ctrl+Y"},
         {"Edit", "Cut", "Ctrl+X"},
         {"Edit", "Copy", "Ctrl+C"},
         {"Edit", "Paste", "Ctrl+V"},
@@ -98,7 +102,7 @@ TEST_F(AppWindowTest, TheWorkspaceCarriesTheMenuBarWithItsKeys) {
     for (const auto& [menu, title, key] : keys) {
         QAction* action = platform.menus()->action(menu, title);
         ASSERT_NE(action, nullptr) << title.toStdString();
-        EXPECT_EQ(action->shortcut().toString(), key) << title.toStdString();
+        EXPECT_EQ(QKeySequence::listToString(action->shortcuts()), key) << title.toStdString();
     }
 }
 
@@ -236,6 +240,61 @@ TEST_F(AppWindowTest, EditItemsGoToTheFocusedTextField) {
     platform.menus()->action("Edit", "Paste")->trigger();
     EXPECT_EQ(field->text(), QStringLiteral("640"));
     delete field;
+}
+
+TEST_F(AppWindowTest, UndoAndRedoFollowTheEditorAndLeaveTextFieldsTheirOwn) {
+    launch();
+    startJob();
+    QAction* undo = platform.menus()->named(QStringLiteral("undo:"));
+    QAction* redo = platform.menus()->named(QStringLiteral("redo:"));
+    ASSERT_TRUE(undo && redo);
+    EXPECT_FALSE(undo->isEnabled()) << "not while a job runs";
+    settle();
+    WorkspaceWindow* window = platform.workspace();
+    ToolView& tool = window->tool();
+    activate(window);
+    window->view()->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo Import"));
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(redo->text(), QStringLiteral("Redo"));
+    EXPECT_FALSE(redo->isEnabled());
+
+    tool.setDither(true);
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo Dither Colours"));
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(tool.options().dither);
+    EXPECT_EQ(redo->text(), QStringLiteral("Redo Dither Colours"));
+    EXPECT_TRUE(redo->isEnabled());
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(tool.options().dither);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(tool.options().dither);
+
+    // While a text field has the focus, the keys and the items are the field's.
+    auto* field = new QLineEdit(window->view());
+    field->show();
+    field->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo"));
+    QTest::keyClicks(field, QStringLiteral("12"));
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_TRUE(tool.options().dither) << "the document is untouched";
+    platform.menus()->refresh();
+    EXPECT_TRUE(redo->isEnabled());
+    redo->trigger();
+    EXPECT_EQ(field->text(), QStringLiteral("12"));
+    EXPECT_TRUE(tool.options().dither);
+    delete field;
+
+    // Keys given to another window do not reach the workspace's document.
+    app->showAbout();
+    activate(platform.about());
+    undo->trigger();
+    EXPECT_TRUE(tool.options().dither);
 }
 
 TEST_F(AppWindowTest, VisibleWindowsLeaveOutHiddenAndMinimisedOnes) {

@@ -1,6 +1,11 @@
 #include "shell/windows/WorkspaceWindow.h"
 
+#include "editor/views/EditorView.h"
+#include "editor/views/SettingsExportCard.h"
+#include "editor/views/SettingsDragChip.h"
+#include "editor/views/SettingsView.h"
 #include "shell/core/Workbench.h"
+#include "shell/views/OrviCard.h"
 #include "shell/views/MediaDrop.h"
 #include "shell/views/OrviButton.h"
 #include "shell/windows/WorkspaceHeader.h"
@@ -57,6 +62,26 @@ TEST_F(WorkspaceTest, CannotBeMadeSmallerThanItsMinimum) {
     QCoreApplication::processEvents();
     EXPECT_GE(window->centralWidget()->width(), 900);
     EXPECT_GE(window->centralWidget()->height(), 570);
+}
+
+// At the smallest window the export area is whole and in view, without scrolling.
+TEST_F(WorkspaceTest, AtItsMinimumTheExportButtonsAreInView) {
+    auto window = make();
+    window->show();
+    window->resize(900, 570);
+    QCoreApplication::processEvents();
+    SettingsExportCard* exporting = window->view()->editor()->inspector()->exportCard();
+    const QRect shown = window->rect();
+    for (QWidget* widget :
+         {static_cast<QWidget*>(exporting->save()), static_cast<QWidget*>(exporting->copy()),
+          static_cast<QWidget*>(exporting->fitMenu()), exporting->estimateLines()}) {
+        const QRect place(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+        EXPECT_TRUE(shown.contains(place)) << widget->metaObject()->className();
+        EXPECT_EQ(widget->visibleRegion().boundingRect(), widget->rect())
+            << widget->metaObject()->className();
+    }
+    // The chip to drag the file out appears in the same area.
+    EXPECT_TRUE(exporting->pinned()->isAncestorOf(exporting->chip()));
 }
 
 TEST_F(WorkspaceTest, ReopensAtTheFrameTheUserLastGaveIt) {

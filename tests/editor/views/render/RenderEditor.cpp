@@ -255,10 +255,8 @@ int main(int argc, char** argv) {
         r.editor().setWidth(1600);
         r.editor().setHeight(1600);
         r.import(noisy);
-        // The export card with the estimate is at the foot of the inspector.
+        // The estimate is in the export area, always in view at the foot of the inspector.
         QCoreApplication::processEvents();
-        QScrollBar* bar = r.view().inspector()->verticalScrollBar();
-        bar->setValue(bar->maximum());
         r.shoot("07-estimate-over-15-mb");
         if (!r.editor().estimate() || *r.editor().estimate() <= ToolView::sizeWarningLimit) {
             std::cerr << "the estimate stayed at or below 15 MB\n";

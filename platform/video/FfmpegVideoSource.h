@@ -13,7 +13,7 @@
 // before it. Used by one thread at a time.
 class FfmpegVideoSource final : public VideoSource {
 public:
-    // Opens the file as an MPEG-4/QuickTime clip and its first video stream (attached cover pictures
+    // Opens the file as a clip in an allowed container, and its first video stream (attached cover pictures
     // are skipped). Throws PlatformError with FFmpeg's text when the file cannot be read, when its
     // video stream has no decoder or declares an impossible picture size.
     explicit FfmpegVideoSource(const std::filesystem::path& file);

@@ -334,8 +334,8 @@ TEST(FfmpegVideoSource, UnreadableFilesFailToOpenWithFfmpegsWordsAndPrintNothing
     for (const auto& [file, text] : cases) {
         EXPECT_EQ(errorOf([&] { FfmpegVideoDecoder().open(fixture(file)); }), text) << file;
     }
-    EXPECT_EQ(errorOf([&] { FfmpegVideoDecoder().open(fs::path(ORVI_FIXTURES) / "video"); }),
-              "Invalid data found when processing input");
+    // Probing the content reads it, and a folder cannot be read.
+    EXPECT_EQ(errorOf([&] { FfmpegVideoDecoder().open(fs::path(ORVI_FIXTURES) / "video"); }), "Is a directory");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 

@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <array>
+#include <optional>
 #include <cctype>
 #include <cmath>
 #include <string>
@@ -21,9 +21,6 @@ constexpr double kLongestClip = 30.001;
 constexpr double kCountTolerance = 0.00001;
 constexpr double kShortestTail = 0.02;
 
-constexpr std::array<std::string_view, 7> kImageExtensions{"png", "jpg",  "jpeg", "heic",
-                                                           "tif", "tiff", "bmp"};
-
 const char* const kUnreadableImage = "Unsupported or unreadable image.";
 
 std::string lowerExtension(const std::filesystem::path& url) {
@@ -37,7 +34,12 @@ std::string lowerExtension(const std::filesystem::path& url) {
 }
 
 bool isImageExtension(const std::string& extension) {
-    return std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) != kImageExtensions.end();
+    const std::vector<std::string>& images = imageExtensions();
+    return std::find(images.begin(), images.end(), extension) != images.end();
+}
+
+std::string notOpenable(const std::filesystem::path& url) {
+    return url.filename().string() + " isn’t an image or video OrviGIF can open.";
 }
 
 std::vector<GIFFrame> loadImage(ImageDecoder& images, const std::filesystem::path& url) {
@@ -137,6 +139,49 @@ std::vector<GIFFrame> loadVideo(VideoDecoder& video, const std::filesystem::path
     return frames;
 }
 
+// The frames of an animated picture, each with its own duration and the picture the file shows then;
+// nothing when the file holds no animation, so that it is read as a still image.
+std::optional<std::vector<GIFFrame>> loadAnimation(VideoDecoder& video, const std::filesystem::path& url,
+                                                   GIFMedia::ClipPreviews previews) {
+    std::unique_ptr<VideoSource> source;
+    try {
+        source = video.open(url);
+    } catch (const PlatformError&) {
+        return std::nullopt;
+    }
+    if (!source) {
+        return std::nullopt;
+    }
+    const std::vector<SourceFrame> own = source->ownFrames();
+    if (own.size() < 2) {
+        return std::nullopt;
+    }
+    double total = 0;
+    for (const SourceFrame& frame : own) {
+        total += frame.duration;
+    }
+    if (!std::isfinite(total) || total > kLongestClip) {
+        throw ToolError("Video clips must be 30 seconds or shorter.");
+    }
+    const SizeF size = source->transform().apply(source->naturalSize());
+    source->setMaximumSize(kVideoPreviewBox, kVideoPreviewBox);
+    const bool every = previews == GIFMedia::ClipPreviews::every;
+    std::vector<GIFFrame> frames;
+    frames.reserve(own.size());
+    for (const SourceFrame& frame : own) {
+        checkCancellation();
+        SharedPicture picture;
+        if (every || frames.empty()) {
+            picture = source->picture(frame.time);
+            if (!picture) {
+                throw PlatformError("The video decoder returned no picture.");
+            }
+        }
+        frames.push_back(videoFrame(url, frame.time, size, std::move(picture), frame.duration));
+    }
+    return frames;
+}
+
 }  // namespace
 
 namespace GIFMedia {
@@ -149,9 +194,14 @@ std::vector<GIFFrame> load(const MediaServices& services, const std::filesystem:
             return loadVideo(services.video, url, fps, previews);
         }
         if (isImageExtension(extension)) {
+            if (animatedImageExtensions().contains(extension)) {
+                if (std::optional<std::vector<GIFFrame>> frames = loadAnimation(services.video, url, previews)) {
+                    return std::move(*frames);
+                }
+            }
             return loadImage(services.images, url);
         }
-        throw ToolError(kUnreadableImage);
+        throw ToolError(notOpenable(url));
     });
 }
 

@@ -5,7 +5,7 @@
 #include "fuzz/ImportTarget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::array<const char*, 9> extensions{"png", "jpg", "jpeg", "heic", "tif",
+    static const std::array<const char*, 9> extensions{"png",  "jpg", "jpeg", "heic", "tif",
                                                        "tiff", "bmp", "webp", "avif"};
     if (size < 1) {
         return 0;

@@ -8,8 +8,8 @@
 #include "fuzz/ImportTarget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::array<const char*, 14> extensions{"mp4", "mov", "m4v", "webm", "mkv", "avi",  "ts",
-                                                        "mts", "m2ts", "3gp", "ogv", "gif", "webp", "apng"};
+    static const std::array<const char*, 14> extensions{"mp4", "mov",  "m4v", "webm", "mkv", "avi",  "ts",
+                                                        "mts", "m2ts", "3gp", "ogv",  "gif", "webp", "apng"};
     if (size < 1) {
         return 0;
     }

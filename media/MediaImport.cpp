@@ -195,7 +195,8 @@ std::vector<GIFFrame> load(const MediaServices& services, const std::filesystem:
         }
         if (isImageExtension(extension)) {
             if (animatedImageExtensions().contains(extension)) {
-                if (std::optional<std::vector<GIFFrame>> frames = loadAnimation(services.video, url, previews)) {
+                if (std::optional<std::vector<GIFFrame>> frames =
+                        loadAnimation(services.video, url, previews)) {
                     return std::move(*frames);
                 }
             }

@@ -132,8 +132,9 @@ SharedPicture AnimatedPictureSource::picture(MediaTime time) {
     } else {
         const QImage whole(canvas.data(), static_cast<int>(width), static_cast<int>(height),
                            static_cast<qsizetype>(width * 4), QImage::Format_RGBA8888_Premultiplied);
-        const QImage scaled = whole.scaled(static_cast<int>(targetWidth), static_cast<int>(targetHeight),
-                                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        const QImage scaled = whole
+                                  .scaled(static_cast<int>(targetWidth), static_cast<int>(targetHeight),
+                                          Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                   .convertToFormat(QImage::Format_RGBA8888_Premultiplied);
         for (int64_t y = 0; y < targetHeight; ++y) {
             std::memcpy(result->rgba.data() + y * targetWidth * 4, scaled.constScanLine(static_cast<int>(y)),

@@ -126,7 +126,8 @@ void ApngAnimationReader::State::open() {
     }
 }
 
-ApngAnimationReader::ApngAnimationReader(const std::filesystem::path& file) : state_(std::make_unique<State>()) {
+ApngAnimationReader::ApngAnimationReader(const std::filesystem::path& file)
+    : state_(std::make_unique<State>()) {
     silenceLogging();
     State& s = *state_;
     s.file = file;
@@ -229,7 +230,8 @@ const std::vector<uint8_t>& ApngAnimationReader::canvas() const {
 bool ApngAnimationReader::recognizes(const std::filesystem::path& file) noexcept {
     std::ifstream in(file, std::ios::binary);
     std::array<uint8_t, 8> bytes{};
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), 8) || std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8) != 0) {
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), 8) ||
+        std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8) != 0) {
         return false;
     }
     // Chunk headers up to the image data; a few hundred at most before an acTL would be unusual.

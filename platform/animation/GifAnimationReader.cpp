@@ -64,7 +64,8 @@ struct GifAnimationReader::State {
     void dispose();
 };
 
-GifAnimationReader::GifAnimationReader(const std::filesystem::path& file) : state_(std::make_unique<State>()) {
+GifAnimationReader::GifAnimationReader(const std::filesystem::path& file)
+    : state_(std::make_unique<State>()) {
     state_->file = file;
     state_->scan();
     state_->gif = openGif(file);

@@ -231,17 +231,17 @@ struct AcceptedType {
 };
 
 constexpr AcceptedType kAcceptedTypes[] = {
-    {"png", "image/png", false},         {"jpg", "image/jpeg", false},
-    {"jpeg", nullptr, false},            {"heic", "image/heic", false},
-    {"tif", "image/tiff", false},        {"tiff", nullptr, false},
-    {"bmp", "image/bmp", false},         {"webp", "image/webp", false},
-    {"avif", "image/avif", false},       {"gif", "image/gif", false},
-    {"apng", "image/apng", false},       {"mp4", "video/mp4", true},
-    {"mov", "video/quicktime", true},    {"m4v", "video/x-m4v", true},
-    {"webm", "video/webm", true},        {"mkv", "video/x-matroska", true},
-    {"avi", "video/x-msvideo", true},    {"ts", "video/mp2t", true},
-    {"mts", nullptr, true},              {"m2ts", nullptr, true},
-    {"3gp", "video/3gpp", true},         {"ogv", "video/ogg", true},
+    {"png", "image/png", false},      {"jpg", "image/jpeg", false},
+    {"jpeg", nullptr, false},         {"heic", "image/heic", false},
+    {"tif", "image/tiff", false},     {"tiff", nullptr, false},
+    {"bmp", "image/bmp", false},      {"webp", "image/webp", false},
+    {"avif", "image/avif", false},    {"gif", "image/gif", false},
+    {"apng", "image/apng", false},    {"mp4", "video/mp4", true},
+    {"mov", "video/quicktime", true}, {"m4v", "video/x-m4v", true},
+    {"webm", "video/webm", true},     {"mkv", "video/x-matroska", true},
+    {"avi", "video/x-msvideo", true}, {"ts", "video/mp2t", true},
+    {"mts", nullptr, true},           {"m2ts", nullptr, true},
+    {"3gp", "video/3gpp", true},      {"ogv", "video/ogg", true},
 };
 
 }  // namespace

@@ -415,9 +415,9 @@ std::vector<HostileFile> misnamedFiles(const std::filesystem::path& folder) {
         {"images/opaque.png", "mp4"},  {"images/orientation-6.jpg", "mov"}, {"images/picture.heic", "m4v"},
         {"video/clip-2s.mp4", "png"},  {"video/clip-2s.mov", "jpg"},        {"video/bframes.mp4", "heic"},
         {"video/alpha.mov", "tiff"},   {"images/picture.tiff", "bmp"},      {"images/picture.bmp", "heic"},
-        {"images/alpha.heic", "jpeg"},       {"video/clip-2s.webm", "gif"},     {"video/clip-2s.mkv", "webp"},
-        {"images/fast.gif", "webm"},         {"images/animated.webp", "mkv"},   {"images/animated.apng", "avi"},
-        {"video/clip-2s.ts", "apng"},        {"images/picture.avif", "ogv"},    {"video/clip-2s.ogv", "avif"},
+        {"images/alpha.heic", "jpeg"}, {"video/clip-2s.webm", "gif"},       {"video/clip-2s.mkv", "webp"},
+        {"images/fast.gif", "webm"},   {"images/animated.webp", "mkv"},     {"images/animated.apng", "avi"},
+        {"video/clip-2s.ts", "apng"},  {"images/picture.avif", "ogv"},      {"video/clip-2s.ogv", "avif"},
     };
     for (const auto& [fixture, extension] : swaps) {
         std::filesystem::path source = fixturesFolder() / fixture;
@@ -442,10 +442,11 @@ std::vector<HostileFile> lyingPicturesAndContainers(const std::filesystem::path&
     }
     {
         // 1 × 1 pixel frames, each with a delay of zero: 10000 of them show for 1000 s.
-        std::vector<uint8_t> bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+        std::vector<uint8_t> bytes{'G',  'I', 'F', '8', '9', 'a', 1,   0,   1,  0,
+                                   0x80, 0,   0,   0,   0,   0,   255, 255, 255};
         for (int frame = 0; frame < 10000; ++frame) {
-            const uint8_t image[] = {0x21, 0xF9, 4, 0, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,
-                                     2,    2,    0x44, 0x01, 0};
+            const uint8_t image[] = {0x21, 0xF9, 4, 0, 0, 0, 0, 0, 0x2C, 0,    0, 0,
+                                     0,    1,    0, 1, 0, 0, 2, 2, 0x44, 0x01, 0};
             bytes.insert(bytes.end(), std::begin(image), std::end(image));
         }
         bytes.push_back(0x3B);

@@ -38,15 +38,15 @@ TEST(MediaImport, ClassifiesByLowerCasedExtensionAlone) {
         const char* kind;
     };
     const std::vector<Case> cases{
-        {"/in/Photo.JPG", "image"},      {"/in/a.png", "animatable"},     {"/in/a.jpeg", "image"},
-        {"/in/a.heic", "image"},         {"/in/a.tif", "image"},          {"/in/a.TIFF", "image"},
-        {"/in/a.bmp", "image"},          {"/in/a.avif", "image"},         {"/in/a.gif", "animatable"},
-        {"/in/a.WEBP", "animatable"},    {"/in/a.apng", "animatable"},    {"/in/Clip.MOV", "video"},
-        {"/in/a.mp4", "video"},          {"/in/a.m4v", "video"},          {"/in/a.webm", "video"},
-        {"/in/a.MKV", "video"},          {"/in/a.avi", "video"},          {"/in/a.ts", "video"},
-        {"/in/a.mts", "video"},          {"/in/a.m2ts", "video"},         {"/in/a.3gp", "video"},
-        {"/in/a.ogv", "video"},          {"/in/a.xcf", "refused"},        {"/in/noextension", "refused"},
-        {"/in/.png", "refused"},         {"/in/trailing.", "refused"},
+        {"/in/Photo.JPG", "image"},   {"/in/a.png", "animatable"},  {"/in/a.jpeg", "image"},
+        {"/in/a.heic", "image"},      {"/in/a.tif", "image"},       {"/in/a.TIFF", "image"},
+        {"/in/a.bmp", "image"},       {"/in/a.avif", "image"},      {"/in/a.gif", "animatable"},
+        {"/in/a.WEBP", "animatable"}, {"/in/a.apng", "animatable"}, {"/in/Clip.MOV", "video"},
+        {"/in/a.mp4", "video"},       {"/in/a.m4v", "video"},       {"/in/a.webm", "video"},
+        {"/in/a.MKV", "video"},       {"/in/a.avi", "video"},       {"/in/a.ts", "video"},
+        {"/in/a.mts", "video"},       {"/in/a.m2ts", "video"},      {"/in/a.3gp", "video"},
+        {"/in/a.ogv", "video"},       {"/in/a.xcf", "refused"},     {"/in/noextension", "refused"},
+        {"/in/.png", "refused"},      {"/in/trailing.", "refused"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

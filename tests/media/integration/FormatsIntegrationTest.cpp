@@ -132,7 +132,8 @@ TEST(FormatsIntegration, ScreenRecordingWebmImportsWithTheRightNumberOfFrames) {
     RealServices real;
     for (auto [fps, count] : {std::pair{30, 90u}, {10, 30u}, {25, 75u}}) {
         SCOPED_TRACE(fps);
-        std::vector<GIFFrame> frames = GIFMedia::load(real.services, videoFixture("screen-recording.webm"), fps);
+        std::vector<GIFFrame> frames =
+            GIFMedia::load(real.services, videoFixture("screen-recording.webm"), fps);
         ASSERT_EQ(frames.size(), count);
         EXPECT_EQ(frames[0].size, (SizeF{320, 180}));
         for (const GIFFrame& frame : frames) {
@@ -144,14 +145,15 @@ TEST(FormatsIntegration, ScreenRecordingWebmImportsWithTheRightNumberOfFrames) {
 
 TEST(FormatsIntegration, ClipsInEveryContainerImportTheirFrames) {
     RealServices real;
-    for (const char* name : {"clip-2s.webm", "vp8.webm", "clip-2s.mkv", "av1.mkv", "clip-2s.avi", "clip-2s.ts",
-                             "clip-2s.mts", "clip-2s.m2ts", "clip-2s.3gp", "clip-2s.ogv"}) {
+    for (const char* name : {"clip-2s.webm", "vp8.webm", "clip-2s.mkv", "av1.mkv", "clip-2s.avi",
+                             "clip-2s.ts", "clip-2s.mts", "clip-2s.m2ts", "clip-2s.3gp", "clip-2s.ogv"}) {
         SCOPED_TRACE(name);
         std::vector<GIFFrame> frames = GIFMedia::load(real.services, videoFixture(name), 25);
         ASSERT_EQ(frames.size(), 50u);
         for (size_t k = 0; k < frames.size(); k += 7) {
             const Picture& picture = *frames[k].thumbnail;
-            EXPECT_EQ(frameNumber(picture.rgba.data(), picture.width, picture.height), static_cast<int64_t>(k));
+            EXPECT_EQ(frameNumber(picture.rgba.data(), picture.width, picture.height),
+                      static_cast<int64_t>(k));
         }
     }
 }

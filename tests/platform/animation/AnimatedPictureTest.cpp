@@ -49,8 +49,8 @@ RGBA pixel(const Picture& picture, int64_t x, int64_t y) {
 constexpr RGBA red{255, 0, 0, 255};
 constexpr RGBA clear{0, 0, 0, 0};
 
-// Each fixture: six frames of a red 16 × 16 square moving 8 pixels right per frame from x = 8 over a transparent
-// 64 × 32 canvas, each shown for 1/10 s (fast.gif asks for 1/100 s, which counts as 1/10 s).
+// Each fixture: six frames of a red 16 × 16 square moving 8 pixels right per frame from x = 8 over a
+// transparent 64 × 32 canvas, each shown for 1/10 s (fast.gif asks for 1/100 s, which counts as 1/10 s).
 class Animations : public testing::TestWithParam<const char*> {};
 
 TEST_P(Animations, EachFrameWithItsDurationComposedAsTheFileShowsIt) {
@@ -138,7 +138,8 @@ TEST(AnimatedPictureDecoder, DamagedFilesFailWithTheLibrarysWordsOrKeepTheirWhol
         for (size_t cut : {bytes.size() / 4, bytes.size() / 2, bytes.size() - 3}) {
             SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(cut));
             const fs::path file = folder / name;
-            std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(cut));
+            std::ofstream(file, std::ios::binary | std::ios::trunc)
+                .write(bytes.data(), static_cast<std::streamsize>(cut));
             try {
                 std::unique_ptr<VideoSource> source = decoder.open(file);
                 for (const SourceFrame& frame : source->ownFrames()) {

@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Containers,
                                          Container{"clip-2s.mkv", "H.264"}, Container{"av1.mkv", "AV1"},
                                          Container{"clip-2s.avi", "MPEG-4 Part 2"},
                                          Container{"clip-2s.ts", "H.264"}, Container{"clip-2s.mts", "H.264"},
-                                         Container{"clip-2s.m2ts", "H.264"}, Container{"clip-2s.3gp", "H.264"},
+                                         Container{"clip-2s.m2ts", "H.264"},
+                                         Container{"clip-2s.3gp", "H.264"},
                                          Container{"clip-2s.ogv", "Theora"}),
                          [](const testing::TestParamInfo<Container>& param) {
                              std::string name = param.param.file;
@@ -89,10 +90,10 @@ TEST(Containers, ContentOutsideTheAllowedDemuxersIsRefusedAsInvalidData) {
         const char* folder;
         const char* name;
     } cases[] = {
-        {"opaque.png", "images", "picture.mkv"},     {"picture.gif", "images", "picture.webm"},
-        {"animated.webp", "images", "picture.avi"},  {"animated.apng", "images", "picture.ts"},
-        {"picture.bmp", "images", "picture.ogv"},    {"orientation-1.jpg", "images", "picture.3gp"},
-        {"picture.tiff", "images", "picture.m2ts"},  {"elementary-stream.mp4", "video", "raw.mkv"},
+        {"opaque.png", "images", "picture.mkv"},    {"picture.gif", "images", "picture.webm"},
+        {"animated.webp", "images", "picture.avi"}, {"animated.apng", "images", "picture.ts"},
+        {"picture.bmp", "images", "picture.ogv"},   {"orientation-1.jpg", "images", "picture.3gp"},
+        {"picture.tiff", "images", "picture.m2ts"}, {"elementary-stream.mp4", "video", "raw.mkv"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

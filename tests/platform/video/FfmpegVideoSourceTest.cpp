@@ -335,7 +335,8 @@ TEST(FfmpegVideoSource, UnreadableFilesFailToOpenWithFfmpegsWordsAndPrintNothing
         EXPECT_EQ(errorOf([&] { FfmpegVideoDecoder().open(fixture(file)); }), text) << file;
     }
     // Probing the content reads it, and a folder cannot be read.
-    EXPECT_EQ(errorOf([&] { FfmpegVideoDecoder().open(fs::path(ORVI_FIXTURES) / "video"); }), "Is a directory");
+    EXPECT_EQ(errorOf([&] { FfmpegVideoDecoder().open(fs::path(ORVI_FIXTURES) / "video"); }),
+              "Is a directory");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 

@@ -28,9 +28,9 @@ TEST(FileTypes, ListsAreTheAcceptedOnesInOrder) {
                                                                   "ts", "mts", "m2ts", "3gp", "ogv"}));
     EXPECT_EQ(animatedImageExtensions(), (std::unordered_set<std::string>{"gif", "webp", "png", "apng"}));
     EXPECT_EQ(acceptedExtensions(),
-              (std::vector<std::string>{"png", "jpg", "jpeg", "heic", "tif", "tiff", "bmp", "webp", "avif", "gif",
-                                        "apng", "mp4", "mov", "m4v", "webm", "mkv", "avi", "ts", "mts", "m2ts",
-                                        "3gp", "ogv"}));
+              (std::vector<std::string>{"png",  "jpg", "jpeg", "heic", "tif", "tiff", "bmp",  "webp",
+                                        "avif", "gif", "apng", "mp4",  "mov", "m4v",  "webm", "mkv",
+                                        "avi",  "ts",  "mts",  "m2ts", "3gp", "ogv"}));
     EXPECT_EQ(acceptedMimeTypes(),
               (std::vector<std::string>{"image/png", "image/jpeg", "image/heic", "image/tiff", "image/bmp",
                                         "image/webp", "image/avif", "image/gif", "image/apng", "video/mp4",

@@ -22,6 +22,7 @@ constexpr double kCountTolerance = 0.00001;
 constexpr double kShortestTail = 0.02;
 
 const char* const kUnreadableImage = "Unsupported or unreadable image.";
+const char* const kTooLong = "Video clips must be 30 seconds or shorter.";
 
 std::string lowerExtension(const std::filesystem::path& url) {
     std::string extension = url.extension().string();
@@ -88,15 +89,40 @@ GIFFrame videoFrame(const std::filesystem::path& url, MediaTime t, SizeF size, S
     return frame;
 }
 
+// The time of frame k: k / fps from the start of the clip, or from the part's start.
+MediaTime frameTime(const std::optional<GIFMedia::ClipPart>& part, int64_t k, int32_t fps) {
+    if (!part || part->start.value == 0) {
+        return {k, fps};
+    }
+    const MediaTime& start = part->start;
+    return {start.value * fps + k * start.timescale, start.timescale * fps};
+}
+
 std::vector<GIFFrame> loadVideo(VideoDecoder& video, const std::filesystem::path& url, int32_t fps,
-                                GIFMedia::ClipPreviews previews) {
+                                GIFMedia::ClipPreviews previews,
+                                const std::optional<GIFMedia::ClipPart>& part) {
     std::unique_ptr<VideoSource> source = video.open(url);
     if (!source->hasVideoTrack()) {
         throw ToolError("This file has no readable video track.");
     }
-    double d = source->duration();
-    if (!std::isfinite(d) || d <= 0 || d > kLongestClip) {
-        throw ToolError("Video clips must be 30 seconds or shorter.");
+    const double whole = source->duration();
+    if (!std::isfinite(whole) || whole <= 0) {
+        throw ToolError(kTooLong);
+    }
+    // The length taken: the whole clip, or the part of it from the part's start.
+    double d = whole;
+    if (part) {
+        const double start = part->start.seconds();
+        if (start >= whole) {
+            throw ToolError("This clip ends before the start time.");
+        }
+        d = whole - start;
+        if (part->length) {
+            d = std::min(d, *part->length);
+        }
+    }
+    if (d <= 0 || d > kLongestClip) {
+        throw ToolError(kTooLong);
     }
     SizeF size = source->transform().apply(source->naturalSize());
     source->setMaximumSize(kVideoPreviewBox, kVideoPreviewBox);
@@ -108,8 +134,8 @@ std::vector<GIFFrame> loadVideo(VideoDecoder& video, const std::filesystem::path
     const bool every = previews == GIFMedia::ClipPreviews::every;
     for (int64_t i = 0; i < count; ++i) {
         checkCancellation();
-        MediaTime t{i, fps};
-        double left = d - t.seconds();
+        const MediaTime t = frameTime(part, i, fps);
+        const double left = d - static_cast<double>(i) / fps;
         // Without previews only the first picture and that of a last, shorter frame are needed: the
         // latter may be missing, and then the tail shows the frame before it.
         if (!every && i > 0 && !(i == count - 1 && step > left)) {
@@ -161,7 +187,7 @@ std::optional<std::vector<GIFFrame>> loadAnimation(VideoDecoder& video, const st
         total += frame.duration;
     }
     if (!std::isfinite(total) || total > kLongestClip) {
-        throw ToolError("Video clips must be 30 seconds or shorter.");
+        throw ToolError(kTooLong);
     }
     const SizeF size = source->transform().apply(source->naturalSize());
     source->setMaximumSize(kVideoPreviewBox, kVideoPreviewBox);
@@ -187,11 +213,11 @@ std::optional<std::vector<GIFFrame>> loadAnimation(VideoDecoder& video, const st
 namespace GIFMedia {
 
 std::vector<GIFFrame> load(const MediaServices& services, const std::filesystem::path& url, int32_t fps,
-                           ClipPreviews previews) {
+                           ClipPreviews previews, const std::optional<ClipPart>& part) {
     return withFileAccess(url, [&]() -> std::vector<GIFFrame> {
         std::string extension = lowerExtension(url);
         if (videoExtensions().contains(extension)) {
-            return loadVideo(services.video, url, fps, previews);
+            return loadVideo(services.video, url, fps, previews, part);
         }
         if (isImageExtension(extension)) {
             if (animatedImageExtensions().contains(extension)) {

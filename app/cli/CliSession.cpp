@@ -10,6 +10,7 @@
 #include "shell/core/Workbench.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace {
@@ -52,6 +53,21 @@ void commitField(ToolView& editor, std::string_view label, double value) {
     }
 }
 
+// The import's report, with a hint after each clip refused for its length: the command line can take a
+// part of it.
+std::string withPartHint(std::string detail) {
+    static const std::string tooLong = "Video clips must be 30 seconds or shorter.";
+    static const std::string hint = " Hint: use --start and --length to take a part.";
+    for (size_t at = detail.find(tooLong); at != std::string::npos; at = detail.find(tooLong, at)) {
+        at += tooLong.size();
+        if (at == detail.size() || detail[at] == '\n') {
+            detail.insert(at, hint);
+            at += hint.size();
+        }
+    }
+    return detail;
+}
+
 }  // namespace
 
 CliSession::CliSession(CliArguments arguments, GIFMedia::ClipPreviews previews, ToolView& editor,
@@ -79,6 +95,17 @@ void CliSession::start() {
         editor_.setSizing(*arguments_.sizing);
     }
     editor_.setClipPreviews(previews_);
+    if (arguments_.start || arguments_.length || arguments_.end) {
+        GIFMedia::ClipPart part;
+        if (arguments_.start) {
+            part.start = *arguments_.start;
+        }
+        part.length = arguments_.length;
+        if (arguments_.end) {
+            part.length = arguments_.end->seconds() - part.start.seconds();
+        }
+        editor_.setClipPart(part);
+    }
     phase_ = Phase::importing;
     editor_.importFiles(arguments_.inputs);
     if (!workbench_.busy()) {
@@ -122,7 +149,8 @@ void CliSession::workbenchChanged() {
         if (phase_ == Phase::importing && !interrupted_) {
             // The import's only report lists the files that could not be read, a line each.
             clearProgress();
-            err_ << sheet->title << '\n' << sheet->detail << '\n';
+            err_ << sheet->title << '\n'
+                 << (partGiven() ? sheet->detail : withPartHint(sheet->detail)) << '\n';
             someFailed_ = true;
         } else if (phase_ == Phase::exporting && editor_.output()) {
             clearProgress();

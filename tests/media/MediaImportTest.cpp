@@ -68,6 +68,43 @@ TEST(MediaImport, ClassifiesByLowerCasedExtensionAlone) {
     }
 }
 
+// A part of a 45 s clip: frame k shows the clip at start + k / fps, exactly, and lasts 1/fps; a part
+// past the clip's end is cut there, a start past it is refused, and a part still over 30 s too.
+TEST(MediaImport, APartOfALongClipCarriesTheClipsOwnTimes) {
+    FakeServices fakes;
+    FakeClip clip;
+    clip.duration = 45;
+    fakes.video.clips["/in/long.mkv"] = clip;
+    EXPECT_EQ(loadError(fakes, "/in/long.mkv"), "Video clips must be 30 seconds or shorter.");
+
+    const GIFMedia::ClipPart part{MediaTime{12500, 1000}, 2.0};
+    std::vector<GIFFrame> frames =
+        GIFMedia::load(fakes.services, "/in/long.mkv", 10, GIFMedia::ClipPreviews::every, part);
+    ASSERT_EQ(frames.size(), 20u);
+    for (size_t k = 0; k < frames.size(); ++k) {
+        ASSERT_TRUE(frames[k].time);
+        EXPECT_EQ(*frames[k].time, (MediaTime{125000 + 1000 * static_cast<int64_t>(k), 10000})) << k;
+        EXPECT_NEAR(frames[k].duration, 0.1, 1e-12);
+    }
+
+    frames = GIFMedia::load(fakes.services, "/in/long.mkv", 10, GIFMedia::ClipPreviews::every,
+                            GIFMedia::ClipPart{MediaTime{44950, 1000}, 5.0});
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_NEAR(frames[0].duration, 0.05, 1e-9);
+
+    const auto failure = [&](GIFMedia::ClipPart p) {
+        try {
+            GIFMedia::load(fakes.services, "/in/long.mkv", 10, GIFMedia::ClipPreviews::every, p);
+        } catch (const ToolError& error) {
+            return error.message();
+        }
+        return std::string();
+    };
+    EXPECT_EQ(failure({MediaTime{45000, 1000}, 1.0}), "This clip ends before the start time.");
+    EXPECT_EQ(failure({MediaTime{5000, 1000}, std::nullopt}), "Video clips must be 30 seconds or shorter.");
+    EXPECT_EQ(failure({MediaTime{15000, 1000}, std::nullopt}), "");
+}
+
 // An animated picture: each of its frames with the source's own time and duration.
 TEST(MediaImport, AnAnimatedPictureGivesEachOfItsFramesWithItsOwnDuration) {
     FakeServices fakes;

@@ -177,6 +177,9 @@ public:
     // (the command line exporting to a file) takes ClipPreviews::ends, which halves the reading of a
     // clip; it also stops the size estimate, which would have no previews to sample.
     void setClipPreviews(GIFMedia::ClipPreviews previews) noexcept { clipPreviews_ = previews; }
+    // The part of every clip that later imports take (the command line's --start and --length); the
+    // whole clip, under the 30 s rule, without one.
+    void setClipPart(std::optional<GIFMedia::ClipPart> part) { clipPart_ = std::move(part); }
     // "Repeats (1–99)": `value` clamped into 1...99 (not a number gives 1) with its fraction dropped.
     void commitRepeats(double value);
     // An export preset by name (unknown names get "Best Quality"): setWidth with its width, then its
@@ -372,6 +375,7 @@ private:
     double ratio_ = 16.0 / 9.0;
     int64_t fps_ = 15;
     GIFMedia::ClipPreviews clipPreviews_ = GIFMedia::ClipPreviews::every;
+    std::optional<GIFMedia::ClipPart> clipPart_;
     SRGBColor background_;
     std::optional<Uuid> preview_;
     std::optional<int64_t> estimate_;

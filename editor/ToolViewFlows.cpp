@@ -69,7 +69,8 @@ void ToolView::importFiles(const std::vector<std::filesystem::path>& files) {
     const auto fps = static_cast<int32_t>(fps_);
     workbench_.perform(
         importTitle,
-        [media = services_.media, files, fps, previews = clipPreviews_](const ProgressReporter& progress) {
+        [media = services_.media, files, fps, previews = clipPreviews_,
+         part = clipPart_](const ProgressReporter& progress) {
             Imported imported;
             const size_t n = files.size();
             for (size_t i = 0; i < n; ++i) {
@@ -80,7 +81,7 @@ void ToolView::importFiles(const std::vector<std::filesystem::path>& files) {
                     i == 0 ? std::nullopt : std::optional(static_cast<double>(i) / static_cast<double>(n)),
                     fileName);
                 try {
-                    std::vector<GIFFrame> frames = GIFMedia::load(media, files[i], fps, previews);
+                    std::vector<GIFFrame> frames = GIFMedia::load(media, files[i], fps, previews, part);
                     imported.frames.insert(imported.frames.end(), std::make_move_iterator(frames.begin()),
                                            std::make_move_iterator(frames.end()));
                 } catch (const TaskCancelled&) {

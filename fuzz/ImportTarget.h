@@ -43,9 +43,14 @@ inline const std::filesystem::path& folder() {
     return made;
 }
 
+// What the extension makes of a file: a still image, a clip, or a picture that may be animated.
+enum class Kind { image, video, animation };
+
 // Loads `bytes` as a file with `extension` at `fps` and checks how it ended.
 inline void loadBytes(const uint8_t* bytes, size_t size, const std::string& extension, int32_t fps,
-                      bool video) {
+                      Kind kind) {
+    const bool video = kind == Kind::video;
+    const bool animation = kind == Kind::animation;
     static RealServices real;
     const std::filesystem::path file = folder() / ("input." + extension);
     {
@@ -60,26 +65,35 @@ inline void loadBytes(const uint8_t* bytes, size_t size, const std::string& exte
         const bool expected = video ? text == "This file has no readable video track." ||
                                           text == "Video clips must be 30 seconds or shorter."
                                     : text == "Unsupported or unreadable image." ||
-                                          text.starts_with("This image is too large (");
+                                          text.starts_with("This image is too large (") ||
+                                          (animation && text == "Video clips must be 30 seconds or shorter.");
         if (!expected) {
             fail("unexpected message: " + text);
         }
         return;
     } catch (const PlatformError& error) {
-        if (!video) {
+        // An animation that opened may fail in a later frame, with its decoder's words.
+        if (!video && !animation) {
             fail(std::string("an image decoder threw: ") + error.what());
         }
         return;
     } catch (const std::exception& error) {
         fail(std::string("unexpected exception: ") + error.what());
     }
-    if (frames.empty() || (!video && frames.size() != 1) ||
-        frames.size() > static_cast<size_t>(std::ceil(30.001 * fps))) {
+    // No frame of an animation shows for less than 2/100 s.
+    const bool animated = animation && frames.size() > 1;
+    const size_t most = animated ? static_cast<size_t>(30.001 / 0.02)
+                        : video  ? static_cast<size_t>(std::ceil(30.001 * fps))
+                                 : 1;
+    if (frames.empty() || frames.size() > most) {
         fail("wrong number of frames: " + std::to_string(frames.size()));
     }
-    const int64_t box = video ? 320 : 400;
+    const int64_t box = video || animated ? 320 : 400;
     for (const GIFFrame& frame : frames) {
         const Picture* picture = frame.thumbnail.get();
+        if (animated && picture == nullptr) {
+            fail("an animation frame without a preview");
+        }
         if (picture == nullptr || picture->width < 1 || picture->height < 1 || picture->width > box ||
             picture->height > box ||
             picture->rgba.size() != static_cast<size_t>(picture->width * picture->height * 4)) {

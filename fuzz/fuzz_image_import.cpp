@@ -5,10 +5,15 @@
 #include "fuzz/ImportTarget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::array<const char*, 7> extensions{"png", "jpg", "jpeg", "heic", "tif", "tiff", "bmp"};
+    static const std::array<const char*, 9> extensions{"png",  "jpg", "jpeg", "heic", "tif",
+                                                       "tiff", "bmp", "webp", "avif"};
     if (size < 1) {
         return 0;
     }
-    fuzzimport::loadBytes(data + 1, size - 1, extensions[data[0] % extensions.size()], 10, false);
+    const std::string extension = extensions[data[0] % extensions.size()];
+    // PNG and WebP may hold an animation.
+    const bool animation = extension == "png" || extension == "webp";
+    fuzzimport::loadBytes(data + 1, size - 1, extension, 10,
+                          animation ? fuzzimport::Kind::animation : fuzzimport::Kind::image);
     return 0;
 }

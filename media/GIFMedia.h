@@ -24,11 +24,20 @@ namespace GIFMedia {
 // tail as `every` does; the export then writes the same file, reading the clip once instead of twice.
 enum class ClipPreviews { every, ends };
 
-// The frames of one file: one for a still image, one per 1/fps seconds for a clip of at most 30 s.
+// A part of a clip to take instead of the whole: from `start` (exact, in the clip's own time) for
+// `length` seconds, or to the clip's end without one.
+struct ClipPart {
+    MediaTime start{0, 1000};
+    std::optional<double> length;
+};
+
+// The frames of one file: one for a still image, one per 1/fps seconds for a clip of at most 30 s, or
+// for the part of any clip that `part` names (frame k then shows the clip at start + k / fps).
 // Throws ToolError with the user-facing message, PlatformError with the decoder's text, or
 // TaskCancelled (checked before each video picture).
 std::vector<GIFFrame> load(const MediaServices& services, const std::filesystem::path& url, int32_t fps,
-                           ClipPreviews previews = ClipPreviews::every);
+                           ClipPreviews previews = ClipPreviews::every,
+                           const std::optional<ClipPart>& part = std::nullopt);
 
 // The source's first image, upright, at most `maximum` pixels on its longer side, or nullptr.
 SharedPicture thumbnail(ImageSource& source, int64_t maximum);

@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <array>
+#include <optional>
 #include <cctype>
 #include <cmath>
 #include <string>
@@ -21,10 +21,8 @@ constexpr double kLongestClip = 30.001;
 constexpr double kCountTolerance = 0.00001;
 constexpr double kShortestTail = 0.02;
 
-constexpr std::array<std::string_view, 7> kImageExtensions{"png", "jpg",  "jpeg", "heic",
-                                                           "tif", "tiff", "bmp"};
-
 const char* const kUnreadableImage = "Unsupported or unreadable image.";
+const char* const kTooLong = "Video clips must be 30 seconds or shorter.";
 
 std::string lowerExtension(const std::filesystem::path& url) {
     std::string extension = url.extension().string();
@@ -37,7 +35,12 @@ std::string lowerExtension(const std::filesystem::path& url) {
 }
 
 bool isImageExtension(const std::string& extension) {
-    return std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) != kImageExtensions.end();
+    const std::vector<std::string>& images = imageExtensions();
+    return std::find(images.begin(), images.end(), extension) != images.end();
+}
+
+std::string notOpenable(const std::filesystem::path& url) {
+    return url.filename().string() + " isn’t an image or video OrviGIF can open.";
 }
 
 std::vector<GIFFrame> loadImage(ImageDecoder& images, const std::filesystem::path& url) {
@@ -86,15 +89,40 @@ GIFFrame videoFrame(const std::filesystem::path& url, MediaTime t, SizeF size, S
     return frame;
 }
 
+// The time of frame k: k / fps from the start of the clip, or from the part's start.
+MediaTime frameTime(const std::optional<GIFMedia::ClipPart>& part, int64_t k, int32_t fps) {
+    if (!part || part->start.value == 0) {
+        return {k, fps};
+    }
+    const MediaTime& start = part->start;
+    return {start.value * fps + k * start.timescale, start.timescale * fps};
+}
+
 std::vector<GIFFrame> loadVideo(VideoDecoder& video, const std::filesystem::path& url, int32_t fps,
-                                GIFMedia::ClipPreviews previews) {
+                                GIFMedia::ClipPreviews previews,
+                                const std::optional<GIFMedia::ClipPart>& part) {
     std::unique_ptr<VideoSource> source = video.open(url);
     if (!source->hasVideoTrack()) {
         throw ToolError("This file has no readable video track.");
     }
-    double d = source->duration();
-    if (!std::isfinite(d) || d <= 0 || d > kLongestClip) {
-        throw ToolError("Video clips must be 30 seconds or shorter.");
+    const double whole = source->duration();
+    if (!std::isfinite(whole) || whole <= 0) {
+        throw ToolError(kTooLong);
+    }
+    // The length taken: the whole clip, or the part of it from the part's start.
+    double d = whole;
+    if (part) {
+        const double start = part->start.seconds();
+        if (start >= whole) {
+            throw ToolError("This clip ends before the start time.");
+        }
+        d = whole - start;
+        if (part->length) {
+            d = std::min(d, *part->length);
+        }
+    }
+    if (d <= 0 || d > kLongestClip) {
+        throw ToolError(kTooLong);
     }
     SizeF size = source->transform().apply(source->naturalSize());
     source->setMaximumSize(kVideoPreviewBox, kVideoPreviewBox);
@@ -106,8 +134,8 @@ std::vector<GIFFrame> loadVideo(VideoDecoder& video, const std::filesystem::path
     const bool every = previews == GIFMedia::ClipPreviews::every;
     for (int64_t i = 0; i < count; ++i) {
         checkCancellation();
-        MediaTime t{i, fps};
-        double left = d - t.seconds();
+        const MediaTime t = frameTime(part, i, fps);
+        const double left = d - static_cast<double>(i) / fps;
         // Without previews only the first picture and that of a last, shorter frame are needed: the
         // latter may be missing, and then the tail shows the frame before it.
         if (!every && i > 0 && !(i == count - 1 && step > left)) {
@@ -137,21 +165,70 @@ std::vector<GIFFrame> loadVideo(VideoDecoder& video, const std::filesystem::path
     return frames;
 }
 
+// The frames of an animated picture, each with its own duration and the picture the file shows then;
+// nothing when the file holds no animation, so that it is read as a still image.
+std::optional<std::vector<GIFFrame>> loadAnimation(VideoDecoder& video, const std::filesystem::path& url,
+                                                   GIFMedia::ClipPreviews previews) {
+    std::unique_ptr<VideoSource> source;
+    try {
+        source = video.open(url);
+    } catch (const PlatformError&) {
+        return std::nullopt;
+    }
+    if (!source) {
+        return std::nullopt;
+    }
+    const std::vector<SourceFrame> own = source->ownFrames();
+    if (own.size() < 2) {
+        return std::nullopt;
+    }
+    double total = 0;
+    for (const SourceFrame& frame : own) {
+        total += frame.duration;
+    }
+    if (!std::isfinite(total) || total > kLongestClip) {
+        throw ToolError(kTooLong);
+    }
+    const SizeF size = source->transform().apply(source->naturalSize());
+    source->setMaximumSize(kVideoPreviewBox, kVideoPreviewBox);
+    const bool every = previews == GIFMedia::ClipPreviews::every;
+    std::vector<GIFFrame> frames;
+    frames.reserve(own.size());
+    for (const SourceFrame& frame : own) {
+        checkCancellation();
+        SharedPicture picture;
+        if (every || frames.empty()) {
+            picture = source->picture(frame.time);
+            if (!picture) {
+                throw PlatformError("The video decoder returned no picture.");
+            }
+        }
+        frames.push_back(videoFrame(url, frame.time, size, std::move(picture), frame.duration));
+    }
+    return frames;
+}
+
 }  // namespace
 
 namespace GIFMedia {
 
 std::vector<GIFFrame> load(const MediaServices& services, const std::filesystem::path& url, int32_t fps,
-                           ClipPreviews previews) {
+                           ClipPreviews previews, const std::optional<ClipPart>& part) {
     return withFileAccess(url, [&]() -> std::vector<GIFFrame> {
         std::string extension = lowerExtension(url);
         if (videoExtensions().contains(extension)) {
-            return loadVideo(services.video, url, fps, previews);
+            return loadVideo(services.video, url, fps, previews, part);
         }
         if (isImageExtension(extension)) {
+            if (animatedImageExtensions().contains(extension)) {
+                if (std::optional<std::vector<GIFFrame>> frames =
+                        loadAnimation(services.video, url, previews)) {
+                    return std::move(*frames);
+                }
+            }
             return loadImage(services.images, url);
         }
-        throw ToolError(kUnreadableImage);
+        throw ToolError(notOpenable(url));
     });
 }
 

@@ -3,10 +3,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "platform/Geometry.h"
 #include "platform/MediaTime.h"
 #include "platform/Picture.h"
+
+// One of an animated picture's own frames: where it starts, and how long it shows, in seconds.
+struct SourceFrame {
+    MediaTime time;
+    double duration = 0;
+};
 
 // An opened clip and its first video stream, with a decoder kept open across requests: a run of
 // requests that moves forward decodes each source frame once.
@@ -32,6 +39,10 @@ public:
     // The decoded picture whose presentation interval contains `time`. Throws PlatformError with the
     // decoder's text when there is none or decoding fails.
     virtual SharedPicture picture(MediaTime time) = 0;
+
+    // An animated picture's own frames, in order, each shown for its own duration; empty for a clip,
+    // whose pictures are taken at the document's frame rate.
+    virtual std::vector<SourceFrame> ownFrames() const { return {}; }
 };
 
 class VideoDecoder {

@@ -99,6 +99,52 @@ std::optional<int64_t> byteSize(std::string_view text) {
     return static_cast<int64_t>(bytes);
 }
 
+std::optional<MediaTime> clipTime(std::string_view text) {
+    int64_t minutes = 0;
+    std::string_view seconds = text;
+    if (const size_t colon = text.find(':'); colon != std::string_view::npos) {
+        const std::string_view head = text.substr(0, colon);
+        seconds = text.substr(colon + 1);
+        // m:ss: whole minutes, then two digits of seconds below 60.
+        if (head.empty() || head.size() > 6 || seconds.size() < 2 ||
+            !std::isdigit(static_cast<unsigned char>(seconds[0])) ||
+            !std::isdigit(static_cast<unsigned char>(seconds[1])) || seconds[0] > '5' ||
+            (seconds.size() > 2 && seconds[2] != '.')) {
+            return std::nullopt;
+        }
+        for (char c : head) {
+            if (!std::isdigit(static_cast<unsigned char>(c))) {
+                return std::nullopt;
+            }
+            minutes = minutes * 10 + (c - '0');
+        }
+    }
+    const size_t dot = seconds.find('.');
+    const std::string_view whole = seconds.substr(0, dot);
+    const std::string_view fraction =
+        dot == std::string_view::npos ? std::string_view{} : seconds.substr(dot + 1);
+    if (whole.empty() || whole.size() > 9 || fraction.size() > 3 ||
+        (dot != std::string_view::npos && fraction.empty())) {
+        return std::nullopt;
+    }
+    int64_t value = 0;
+    for (char c : whole) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    int64_t millis = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        const char c = i < fraction.size() ? fraction[i] : '0';
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
+            return std::nullopt;
+        }
+        millis = millis * 10 + (c - '0');
+    }
+    return MediaTime{(minutes * 60 + value) * 1000 + millis, 1000};
+}
+
 std::variant<CliArguments, UsageError> parseArguments(const std::vector<std::string>& arguments) {
     CliArguments parsed;
 
@@ -169,6 +215,26 @@ std::variant<CliArguments, UsageError> parseArguments(const std::vector<std::str
              return std::nullopt;
          }},
         {"--duration", numberInto(parsed.duration)},
+        {"--start",
+         [&](std::string_view text) -> std::optional<std::string> {
+             parsed.start = clipTime(text);
+             return parsed.start ? std::nullopt
+                                 : std::optional<std::string>("a time as seconds or m:ss(.fff)");
+         }},
+        {"--end",
+         [&](std::string_view text) -> std::optional<std::string> {
+             parsed.end = clipTime(text);
+             return parsed.end ? std::nullopt : std::optional<std::string>("a time as seconds or m:ss(.fff)");
+         }},
+        {"--length",
+         [&](std::string_view text) -> std::optional<std::string> {
+             const auto value = number(text);
+             if (!value || !(*value > 0) || *value > 30) {
+                 return "seconds above 0, at most 30";
+             }
+             parsed.length = value;
+             return std::nullopt;
+         }},
         {"--speed", numberInto(parsed.speed)},
         {"--loop",
          [&](std::string_view text) -> std::optional<std::string> {
@@ -287,6 +353,12 @@ std::variant<CliArguments, UsageError> parseArguments(const std::vector<std::str
     if (parsed.inputs.empty()) {
         return usage("no input files");
     }
+    if (parsed.length && parsed.end) {
+        return usage("'--length' cannot be combined with '--end'");
+    }
+    if (parsed.end && parsed.end->value <= (parsed.start ? parsed.start->value : 0)) {
+        return usage("'--end' must come after '--start'");
+    }
     if (parsed.ratio && parsed.width && parsed.height) {
         return usage("'--ratio' cannot be combined with both '--width' and '--height'");
     }
@@ -323,6 +395,11 @@ Every frame:
       --scale PERCENT      extra scale, 1 to 1000
       --align SIDE         centre, left, right, top or bottom
       --duration SECONDS   how long each still image shows (0.02 to 163)
+
+Clips (a clip longer than 30 seconds needs a part):
+      --start TIME         take every clip from TIME: seconds or m:ss(.fff)
+      --length SECONDS     take this much of every clip, at most 30
+      --end TIME           take every clip up to TIME instead of a length
 
 Timing and export:
       --fps N              frames taken per second of video: 10, 15, 20 or 25 (default 15)

@@ -4,6 +4,7 @@
 #include "encoder/Color.h"
 #include "encoder/GIFLoop.h"
 #include "media/GIFOptions.h"
+#include "platform/MediaTime.h"
 
 #include <filesystem>
 #include <optional>
@@ -34,6 +35,10 @@ struct CliArguments {
     std::optional<RGB> background;      // also turns transparency off
     std::optional<std::string> preset;  // the preset menu's entry: "Chat", "Email", "Web", "Best Quality"
     std::optional<int64_t> maxSize;     // bytes: fit the document under this before exporting
+    // The part of every clip to take: from `start` (in milliseconds), `length` seconds long or up to `end`.
+    std::optional<MediaTime> start;
+    std::optional<double> length;
+    std::optional<MediaTime> end;
     bool estimate = false;
     bool timings = false;  // how long the import and the estimate or export took, on standard error
     bool quiet = false;
@@ -54,6 +59,10 @@ std::variant<CliArguments, UsageError> parseArguments(const std::vector<std::str
 // either case ("10MB", "10M", "500KB", "2.5MB"; 1 MB = 1,000,000 bytes), or nothing for bytes; rounded
 // to whole bytes. Nothing for anything else, or below 1 byte.
 std::optional<int64_t> byteSize(std::string_view text);
+
+// A time as --start and --end take it: seconds ("12", "12.5") or minutes and seconds ("1:05", "1:05.250"),
+// with at most three decimals, in milliseconds. Nothing for anything else.
+std::optional<MediaTime> clipTime(std::string_view text);
 
 // The --help text, ending with a line feed.
 std::string usageText();

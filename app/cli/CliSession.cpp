@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <iomanip>
+#include <string>
 #include <utility>
 
 namespace {
@@ -53,6 +54,21 @@ void commitField(ToolView& editor, std::string_view label, double value) {
     }
 }
 
+// The import's report, with a hint after each clip refused for its length: the command line can take a
+// part of it.
+std::string withPartHint(std::string detail) {
+    static const std::string tooLong = "Video clips must be 30 seconds or shorter.";
+    static const std::string hint = " Hint: use --start and --length to take a part.";
+    for (size_t at = detail.find(tooLong); at != std::string::npos; at = detail.find(tooLong, at)) {
+        at += tooLong.size();
+        if (at == detail.size() || detail[at] == '\n') {
+            detail.insert(at, hint);
+            at += hint.size();
+        }
+    }
+    return detail;
+}
+
 }  // namespace
 
 CliSession::CliSession(CliArguments arguments, GIFMedia::ClipPreviews previews, ToolView& editor,
@@ -80,6 +96,17 @@ void CliSession::start() {
         editor_.setSizing(*arguments_.sizing);
     }
     editor_.setClipPreviews(previews_);
+    if (arguments_.start || arguments_.length || arguments_.end) {
+        GIFMedia::ClipPart part;
+        if (arguments_.start) {
+            part.start = *arguments_.start;
+        }
+        part.length = arguments_.length;
+        if (arguments_.end) {
+            part.length = arguments_.end->seconds() - part.start.seconds();
+        }
+        editor_.setClipPart(part);
+    }
     phase_ = Phase::importing;
     phaseStart_ = std::chrono::steady_clock::now();
     editor_.importFiles(arguments_.inputs);
@@ -124,7 +151,8 @@ void CliSession::workbenchChanged() {
         if (phase_ == Phase::importing && !interrupted_) {
             // The import's only report lists the files that could not be read, a line each.
             clearProgress();
-            err_ << sheet->title << '\n' << sheet->detail << '\n';
+            err_ << sheet->title << '\n'
+                 << (partGiven() ? sheet->detail : withPartHint(sheet->detail)) << '\n';
             someFailed_ = true;
         } else if (phase_ == Phase::exporting && editor_.output()) {
             clearProgress();

@@ -51,6 +51,7 @@ public:
     void interrupt(int status);
 
 private:
+    bool partGiven() const noexcept { return arguments_.start || arguments_.length || arguments_.end; }
     enum class Phase { idle, importing, fitting, exporting, estimating, over };
 
     void workbenchChanged();

@@ -12,6 +12,7 @@
 #include "platform/desktop/ThreadBackground.h"
 #include "platform/drawing/QtDrawing.h"
 #include "platform/images/StillImageDecoder.h"
+#include "platform/animation/AnimatedPictureDecoder.h"
 #include "platform/video/FfmpegVideoDecoder.h"
 #include "shell/core/Workbench.h"
 
@@ -63,7 +64,8 @@ int main(int argc, char** argv) {
         }
     });
     StillImageDecoder images;
-    FfmpegVideoDecoder video;
+    FfmpegVideoDecoder clips;
+    AnimatedPictureDecoder video{clips};
     QtDrawing drawing;
     HeadlessPanels panels(arguments.output);
     HeadlessClipboard clipboard;

@@ -19,6 +19,7 @@
 #include "platform/desktop/ThreadBackground.h"
 #include "platform/drawing/QtDrawing.h"
 #include "platform/images/StillImageDecoder.h"
+#include "platform/animation/AnimatedPictureDecoder.h"
 #include "platform/video/FfmpegVideoDecoder.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/views/OrviCard.h"
@@ -160,7 +161,8 @@ int main(int argc, char** argv) {
     QtTimers timers;
     ThreadBackground background;
     StillImageDecoder images;
-    FfmpegVideoDecoder video;
+    FfmpegVideoDecoder clips;
+    AnimatedPictureDecoder video{clips};
     QtDrawing drawing;
     QtFilePanels dialogs;
     ActiveWindowPanels panels(dialogs);

@@ -68,7 +68,9 @@ PixelSize storedSize(QImageReader& reader, const QByteArray& format) {
 }
 
 bool isAcceptedFormat(const QByteArray& format) {
-    static const std::array<QByteArray, 6> accepted{"png", "jpeg", "jpg", "tiff", "tif", "bmp"};
+    // GIF and WebP here are their first frames: animated ones are read as timed pictures instead.
+    static const std::array<QByteArray, 8> accepted{"png", "jpeg", "jpg", "tiff",
+                                                    "tif", "bmp",  "gif", "webp"};
     return std::find(accepted.begin(), accepted.end(), format.toLower()) != accepted.end();
 }
 

@@ -2,8 +2,8 @@
 
 #include "platform/VideoDecoder.h"
 
-// Opens MPEG-4 and QuickTime clips (the "mp4", "mov" and "m4v" family) with FFmpeg. Other containers
-// are refused whatever their name, and nothing but local files is read.
+// Opens clips in MPEG-4/QuickTime/3GP, Matroska/WebM, AVI, MPEG-TS and Ogg containers with FFmpeg.
+// Other containers are refused whatever their name, and nothing but local files is read.
 class FfmpegVideoDecoder final : public VideoDecoder {
 public:
     // `decoderThreads` as for FfmpegVideoSource: 0 lets each clip choose.

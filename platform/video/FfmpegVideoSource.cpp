@@ -193,6 +193,7 @@ struct FfmpegVideoSource::State {
     PictureConverter converter;
     SharedPicture lastPicture;
     uint64_t lastSerial = 0;
+    int64_t origin = 0;  // the file's first tick, in the stream's time base
     int64_t lastMaxWidth = 0;
     int64_t lastMaxHeight = 0;
 
@@ -218,12 +219,17 @@ struct FfmpegVideoSource::State {
 void FfmpegVideoSource::State::open(const std::filesystem::path& file) {
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
+    // The container is probed from the content, but only these demuxers may take it: MPEG-4/QuickTime
+    // (with 3GP), Matroska/WebM, AVI, MPEG-TS (with M2TS) and Ogg. The image demuxers and the many
+    // rarely used ones stay out of reach of a file that merely claims a video name.
+    av_dict_set(&options, "format_whitelist", "mov,matroska,avi,mpegts,ogg", 0);
     // The prefix keeps a colon in the file name from being read as a protocol.
     const std::string url = "file:" + file.string();
     AVFormatContext* context = nullptr;
-    int rc = avformat_open_input(&context, url.c_str(), av_find_input_format("mov"), &options);
+    int rc = avformat_open_input(&context, url.c_str(), nullptr, &options);
     av_dict_free(&options);
-    check(rc);
+    // A file probed as another format is refused with "Invalid argument"; it is data we cannot read.
+    check(rc == AVERROR(EINVAL) ? AVERROR_INVALIDDATA : rc);
     format.reset(context);
     // Probing decodes a picture too, so the cap must hold there as well.
     std::vector<AVDictionary*> probeOptions(context->nb_streams, nullptr);
@@ -246,10 +252,14 @@ void FfmpegVideoSource::State::open(const std::filesystem::path& file) {
         }
     }
 
+    // Times are the file's, counted from its earliest stream: MPEG-TS and Ogg clocks seldom begin at
+    // zero, and a video track that starts after the audio starts (and ends) that much later.
+    if (stream != nullptr && context->start_time != noTimestamp && context->start_time > 0) {
+        origin = av_rescale_q(context->start_time, AV_TIME_BASE_Q, stream->time_base);
+    }
     if (stream != nullptr && stream->duration != noTimestamp && stream->duration > 0) {
-        // Times are the file's: a video track that starts after the audio ends that much later.
         const int64_t start =
-            stream->start_time != noTimestamp ? std::max<int64_t>(stream->start_time, 0) : 0;
+            stream->start_time != noTimestamp ? std::max<int64_t>(stream->start_time - origin, 0) : 0;
         seconds = static_cast<double>(start + stream->duration) * av_q2d(stream->time_base);
     } else if (context->duration != noTimestamp) {
         seconds = static_cast<double>(context->duration) / AV_TIME_BASE;
@@ -536,7 +546,10 @@ int64_t FfmpegVideoSource::State::ticks(MediaTime time) const {
     const AVRational base = stream->time_base;
     const int64_t tick =
         av_rescale_rnd(time.value, base.den, static_cast<int64_t>(time.timescale) * base.num, AV_ROUND_DOWN);
-    return tick < 0 ? std::numeric_limits<int64_t>::max() : tick;  // below 0 only by overflow
+    if (tick < 0 || (origin > 0 && tick > std::numeric_limits<int64_t>::max() - origin)) {
+        return std::numeric_limits<int64_t>::max();  // below 0 only by overflow
+    }
+    return tick + origin;
 }
 
 void FfmpegVideoSource::State::expect(MediaTime time) {

@@ -15,7 +15,7 @@
 // are converted as PictureConverter says. Used by one thread at a time.
 class FfmpegVideoSource final : public VideoSource {
 public:
-    // Opens the file as an MPEG-4/QuickTime clip and its first video stream (attached cover pictures
+    // Opens the file as a clip in an allowed container, and its first video stream (attached cover pictures
     // are skipped). Throws PlatformError with FFmpeg's text when the file cannot be read, when its
     // video stream has no decoder or declares an impossible picture size. `decoderThreads` above 0
     // fixes the decoder's threads (at most 16); 0 chooses them from the processors and the picture size.

@@ -220,28 +220,84 @@ int copyIntoNewFile(const std::filesystem::path& source, const std::filesystem::
 
 }  // namespace
 
+// The accepted types, in the order open panels offer them. The desktop entry and the AppStream metadata
+// list the same MIME types; a test holds them to this table.
+namespace {
+
+struct AcceptedType {
+    const char* extension;
+    const char* mimeType;  // nullptr where the type before it covers the extension
+    bool video;
+};
+
+constexpr AcceptedType kAcceptedTypes[] = {
+    {"png", "image/png", false},      {"jpg", "image/jpeg", false},
+    {"jpeg", nullptr, false},         {"heic", "image/heic", false},
+    {"tif", "image/tiff", false},     {"tiff", nullptr, false},
+    {"bmp", "image/bmp", false},      {"webp", "image/webp", false},
+    {"avif", "image/avif", false},    {"gif", "image/gif", false},
+    {"apng", "image/apng", false},    {"mp4", "video/mp4", true},
+    {"mov", "video/quicktime", true}, {"m4v", "video/x-m4v", true},
+    {"webm", "video/webm", true},     {"mkv", "video/x-matroska", true},
+    {"avi", "video/x-msvideo", true}, {"ts", "video/mp2t", true},
+    {"mts", nullptr, true},           {"m2ts", nullptr, true},
+    {"3gp", "video/3gpp", true},      {"ogv", "video/ogg", true},
+};
+
+}  // namespace
+
 const std::unordered_set<std::string>& videoExtensions() {
-    static const std::unordered_set<std::string> extensions{"mp4", "mov", "m4v"};
+    static const std::unordered_set<std::string> extensions = [] {
+        std::unordered_set<std::string> all;
+        for (const AcceptedType& type : kAcceptedTypes) {
+            if (type.video) {
+                all.insert(type.extension);
+            }
+        }
+        return all;
+    }();
     return extensions;
 }
 
 const std::vector<std::string>& imageExtensions() {
-    static const std::vector<std::string> extensions{"png", "jpg", "jpeg", "heic", "tif", "tiff", "bmp"};
+    static const std::vector<std::string> extensions = [] {
+        std::vector<std::string> all;
+        for (const AcceptedType& type : kAcceptedTypes) {
+            if (!type.video) {
+                all.emplace_back(type.extension);
+            }
+        }
+        return all;
+    }();
+    return extensions;
+}
+
+const std::unordered_set<std::string>& animatedImageExtensions() {
+    static const std::unordered_set<std::string> extensions{"gif", "webp", "png", "apng"};
     return extensions;
 }
 
 const std::vector<std::string>& acceptedExtensions() {
     static const std::vector<std::string> extensions = [] {
-        std::vector<std::string> all = imageExtensions();
-        all.insert(all.end(), {"mp4", "mov", "m4v"});
+        std::vector<std::string> all;
+        for (const AcceptedType& type : kAcceptedTypes) {
+            all.emplace_back(type.extension);
+        }
         return all;
     }();
     return extensions;
 }
 
 const std::vector<std::string>& acceptedMimeTypes() {
-    static const std::vector<std::string> types{"image/png", "image/jpeg", "image/heic",      "image/tiff",
-                                                "image/bmp", "video/mp4",  "video/quicktime", "video/x-m4v"};
+    static const std::vector<std::string> types = [] {
+        std::vector<std::string> all;
+        for (const AcceptedType& type : kAcceptedTypes) {
+            if (type.mimeType != nullptr) {
+                all.emplace_back(type.mimeType);
+            }
+        }
+        return all;
+    }();
     return types;
 }
 

@@ -9,12 +9,16 @@
 #include <unordered_set>
 #include <vector>
 
-// Lower-case extensions (without the dot) that media import treats as video clips: mp4, mov, m4v.
+// Lower-case extensions (without the dot) that media import treats as video clips: mp4, mov, m4v, webm,
+// mkv, avi, ts, mts, m2ts, 3gp, ogv.
 const std::unordered_set<std::string>& videoExtensions();
 
-// Lower-case extensions of the still images media import accepts, in the editor's order:
-// png, jpg, jpeg, heic, tif, tiff, bmp.
+// Lower-case extensions of the images media import accepts, in the editor's order:
+// png, jpg, jpeg, heic, tif, tiff, bmp, webp, avif, gif, apng.
 const std::vector<std::string>& imageExtensions();
+
+// The image extensions whose files may hold an animation: gif, webp, png, apng.
+const std::unordered_set<std::string>& animatedImageExtensions();
 
 // Every accepted extension, images first, then videos, as open panels offer them.
 const std::vector<std::string>& acceptedExtensions();

@@ -61,10 +61,11 @@ TEST_F(ToolViewImport, WithoutClipPreviewsTheClipIsReadAtItsEndsAndNothingIsEsti
 }
 
 TEST_F(ToolViewImport, FailureLinesAreJoinedByLineFeeds) {
-    import({still("x.gif"), still("y.webp")});
+    import({still("x.xcf"), still("y.psd")});
     ASSERT_TRUE(workbench.sheet());
     EXPECT_EQ(workbench.sheet()->detail,
-              "x.gif: Unsupported or unreadable image.\ny.webp: Unsupported or unreadable image.");
+              "x.xcf: x.xcf isn’t an image or video OrviGIF can open.\n"
+              "y.psd: y.psd isn’t an image or video OrviGIF can open.");
 }
 
 TEST_F(ToolViewImport, OnlyUnreadableFilesStillCountsAsAChange) {

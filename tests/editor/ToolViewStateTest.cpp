@@ -20,8 +20,9 @@ TEST(ToolViewDescriptors, AreTheToolsOwnTexts) {
     EXPECT_EQ(ToolView::openTitle, "Open Images or Video…");
     EXPECT_TRUE(ToolView::showsToolbarOpen);
     EXPECT_EQ(ToolView::windowSize, (SizeF{1175, 735}));
-    const std::vector<std::string> types{"png",  "jpg", "jpeg", "heic", "tif",
-                                         "tiff", "bmp", "mp4",  "mov",  "m4v"};
+    const std::vector<std::string> types{"png",  "jpg", "jpeg", "heic", "tif", "tiff", "bmp",  "webp",
+                                         "avif", "gif", "apng", "mp4",  "mov", "m4v",  "webm", "mkv",
+                                         "avi",  "ts",  "mts",  "m2ts", "3gp", "ogv"};
     EXPECT_EQ(ToolView::types(), types);
 }
 

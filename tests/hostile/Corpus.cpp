@@ -415,12 +415,109 @@ std::vector<HostileFile> misnamedFiles(const std::filesystem::path& folder) {
         {"images/opaque.png", "mp4"},  {"images/orientation-6.jpg", "mov"}, {"images/picture.heic", "m4v"},
         {"video/clip-2s.mp4", "png"},  {"video/clip-2s.mov", "jpg"},        {"video/bframes.mp4", "heic"},
         {"video/alpha.mov", "tiff"},   {"images/picture.tiff", "bmp"},      {"images/picture.bmp", "heic"},
-        {"images/alpha.heic", "jpeg"},
+        {"images/alpha.heic", "jpeg"}, {"video/clip-2s.webm", "gif"},       {"video/clip-2s.mkv", "webp"},
+        {"images/fast.gif", "webm"},   {"images/animated.webp", "mkv"},     {"images/animated.apng", "avi"},
+        {"video/clip-2s.ts", "apng"},  {"images/picture.avif", "ogv"},      {"video/clip-2s.ogv", "avif"},
     };
     for (const auto& [fixture, extension] : swaps) {
         std::filesystem::path source = fixturesFolder() / fixture;
         make.add(source.stem().string() + "-as." + extension, readBytes(source),
                  fixture + " named ." + extension);
+    }
+    return make.files;
+}
+
+std::vector<HostileFile> lyingPicturesAndContainers(const std::filesystem::path& folder) {
+    Maker make{folder, {}};
+    const std::vector<uint8_t> gif = readBytes(fixturesFolder() / "images/fast.gif");
+    {
+        std::vector<uint8_t> bytes = gif;
+        putLE16(bytes, 6, 65535);
+        putLE16(bytes, 8, 65535);
+        make.add("screen-65535x65535.gif", bytes, "GIF whose logical screen is 65535 × 65535");
+        bytes = gif;
+        putLE16(bytes, 6, 0);
+        putLE16(bytes, 8, 0);
+        make.add("screen-0x0.gif", bytes, "GIF whose logical screen is 0 × 0");
+    }
+    {
+        // 1 × 1 pixel frames, each with a delay of zero: 10000 of them show for 1000 s.
+        std::vector<uint8_t> bytes{'G',  'I', 'F', '8', '9', 'a', 1,   0,   1,  0,
+                                   0x80, 0,   0,   0,   0,   0,   255, 255, 255};
+        for (int frame = 0; frame < 10000; ++frame) {
+            const uint8_t image[] = {0x21, 0xF9, 4, 0, 0, 0, 0, 0, 0x2C, 0,    0, 0,
+                                     0,    1,    0, 1, 0, 0, 2, 2, 0x44, 0x01, 0};
+            bytes.insert(bytes.end(), std::begin(image), std::end(image));
+        }
+        bytes.push_back(0x3B);
+        make.add("ten-thousand-frames.gif", bytes, "GIF of 10000 frames without delays");
+        // And one frame whose rectangle reaches far past the screen.
+        std::vector<uint8_t> wide(bytes.begin(), bytes.begin() + 19 + 23);
+        putLE16(wide, 19 + 8 + 5, 65535);
+        putLE16(wide, 19 + 8 + 7, 65535);
+        wide.insert(wide.end(), bytes.begin() + 19, bytes.begin() + 19 + 23);
+        wide.push_back(0x3B);
+        make.add("frame-65535x65535.gif", wide, "GIF whose first frame is 65535 × 65535 on a 1 × 1 screen");
+    }
+    {
+        // VP8X canvas size, stored less one in 24 bits at offsets 24 and 27.
+        std::vector<uint8_t> bytes = readBytes(fixturesFolder() / "images/animated.webp");
+        for (size_t at : {size_t{24}, size_t{27}}) {
+            bytes.at(at) = bytes.at(at + 1) = bytes.at(at + 2) = 0xFF;
+        }
+        make.add("canvas-16777216.webp", bytes, "animated WebP declaring a canvas of 16777216 × 16777216");
+    }
+    {
+        std::vector<uint8_t> bytes = readBytes(fixturesFolder() / "images/animated.apng");
+        const size_t ihdr = boxPayloads(bytes, "IHDR").at(0);
+        putBE32(bytes, ihdr, 60000);
+        putBE32(bytes, ihdr + 4, 60000);
+        putBE32(bytes, ihdr + 13, crc32(bytes.data() + ihdr - 4, 17));
+        make.add("declares-60000x60000.apng", bytes, "APNG whose header declares 60000 × 60000");
+        bytes = readBytes(fixturesFolder() / "images/animated.apng");
+        const size_t actl = boxPayloads(bytes, "acTL").at(0);
+        putBE32(bytes, actl, 0xFFFFFFFF);
+        putBE32(bytes, actl + 8, crc32(bytes.data() + actl - 4, 12));
+        make.add("frames-4294967295.apng", bytes, "APNG whose control chunk counts 4294967295 frames");
+    }
+    {
+        const std::vector<uint8_t> mkv = readBytes(fixturesFolder() / "video/clip-2s.mkv");
+        // Duration (0x4489) as an 8-byte float of about 31 years in milliseconds.
+        std::vector<uint8_t> bytes = mkv;
+        const uint8_t durationId[] = {0x44, 0x89, 0x88};
+        auto at = std::search(bytes.begin(), bytes.end(), std::begin(durationId), std::end(durationId));
+        if (at != bytes.end()) {
+            const uint8_t years[] = {0x42, 0x6C, 0xB4, 0x17, 0x80, 0x00, 0x00, 0x00};  // 1e12
+            std::copy(std::begin(years), std::end(years), at + 3);
+            make.add("years.mkv", bytes, "Matroska clip whose duration is 31 years");
+        }
+        // PixelWidth (0xB0) and PixelHeight (0xBA) of one byte each, made 0.
+        bytes = mkv;
+        for (uint8_t id : {uint8_t{0xB0}, uint8_t{0xBA}}) {
+            const uint8_t element[] = {id, 0x81};
+            auto found = std::search(bytes.begin(), bytes.end(), std::begin(element), std::end(element));
+            if (found != bytes.end()) {
+                *(found + 2) = 0;
+            }
+        }
+        make.add("pixels-0x0.mkv", bytes, "Matroska clip whose track declares 0 × 0 pixels");
+    }
+    {
+        const std::vector<uint8_t> avi = readBytes(fixturesFolder() / "video/clip-2s.avi");
+        std::vector<uint8_t> bytes = avi;
+        const size_t avih = boxPayloads(bytes, "avih").at(0);
+        const size_t strf = boxPayloads(bytes, "strf").at(0);
+        putLE32(bytes, avih + 32, 60000);
+        putLE32(bytes, avih + 36, 60000);
+        putLE32(bytes, strf + 4, 60000);
+        putLE32(bytes, strf + 8, 60000);
+        make.add("declares-60000x60000.avi", bytes, "AVI whose headers declare 60000 × 60000");
+        bytes = avi;
+        putLE32(bytes, boxPayloads(bytes, "avih").at(0) + 16, 0xFFFFFFFF);
+        for (size_t strh : boxPayloads(bytes, "strh")) {
+            putLE32(bytes, strh + 32, 0xFFFFFFFF);  // dwLength
+        }
+        make.add("frames-4294967295.avi", bytes, "AVI whose headers count 4294967295 frames");
     }
     return make.files;
 }

@@ -37,6 +37,11 @@ std::vector<HostileFile> hugeDeclaredImages(const std::filesystem::path& folder)
 // A JPEG whose EXIF block points outside itself, loops and claims huge counts.
 std::vector<HostileFile> corruptExifImages(const std::filesystem::path& folder);
 
+// Animated pictures and clips in the other containers whose headers lie: GIF, WebP and APNG canvases of
+// billions of pixels, a GIF of 10000 frames without delays, Matroska durations of years and pictures of
+// 0 × 0, AVI headers of 60000 × 60000 pixels and billions of frames.
+std::vector<HostileFile> lyingPicturesAndContainers(const std::filesystem::path& folder);
+
 // Clips whose box headers claim absurd sizes, durations, time scales, sample counts or no timestamps.
 std::vector<HostileFile> patchedClips(const std::filesystem::path& folder);
 

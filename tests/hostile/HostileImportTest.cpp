@@ -34,6 +34,14 @@ bool isVideo(const std::filesystem::path& file) {
     return videoExtensions().contains(extension);
 }
 
+// A picture whose file may hold an animation, which then loads as timed pictures.
+bool isAnimatable(const std::filesystem::path& file) {
+    std::string extension = file.extension().string().substr(1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return animatedImageExtensions().contains(extension);
+}
+
 // Keeps an input that broke a rule beside the test executable, to become a fixture.
 void keepForLater(const std::filesystem::path& file) {
     std::filesystem::path folder = ScratchFolder::defaultBase() / "hostile-failures";
@@ -47,9 +55,13 @@ void keepForLater(const std::filesystem::path& file) {
 void expectSaneFrames(const std::vector<GIFFrame>& frames, const std::filesystem::path& file) {
     ASSERT_FALSE(frames.empty());
     const bool video = isVideo(file);
-    const int64_t box = video ? 320 : 400;
+    const bool animated = !video && isAnimatable(file) && frames.size() > 1;
+    const int64_t box = video || animated ? 320 : 400;
     if (video) {
         EXPECT_LE(frames.size(), static_cast<size_t>(std::ceil(30.001 * corpusFps)));
+    } else if (animated) {
+        // No frame shows for less than 2/100 s.
+        EXPECT_LE(frames.size(), static_cast<size_t>(30.001 / 0.02));
     } else {
         EXPECT_EQ(frames.size(), 1u);
     }
@@ -92,12 +104,15 @@ std::map<std::string, Outcome> loadAll(const std::vector<HostileFile>& files) {
                     EXPECT_TRUE(outcome->text == noVideoTrack || outcome->text == tooLong) << outcome->text;
                 } else {
                     EXPECT_TRUE(outcome->text == unreadableImage ||
-                                outcome->text.starts_with("This image is too large ("))
+                                outcome->text.starts_with("This image is too large (") ||
+                                (isAnimatable(file.path) && outcome->text == tooLong))
                         << outcome->text;
                 }
                 break;
             case Outcome::Kind::platformError:
-                EXPECT_TRUE(isVideo(file.path)) << "an image decoder threw " << outcome->text;
+                // An animation that opened may fail in a later frame, with its decoder's words.
+                EXPECT_TRUE(isVideo(file.path) || isAnimatable(file.path))
+                    << "an image decoder threw " << outcome->text;
                 EXPECT_FALSE(outcome->text.empty());
                 break;
             case Outcome::Kind::otherError:
@@ -191,6 +206,19 @@ TEST_F(HostileImport, ACorruptExifBlockNeverCostsThePicture) {
         ASSERT_EQ(outcome.kind, Outcome::Kind::loaded) << outcome.text;
         const SizeF size = outcome.frames.at(0).size;
         EXPECT_TRUE(size == (SizeF{24, 40}) || size == (SizeF{40, 24}));
+    }
+}
+
+TEST_F(HostileImport, AnimationAndContainerHeadersThatLieEndInAMessageOrTheDecodersError) {
+    std::vector<HostileFile> files = lyingPicturesAndContainers(folder.path());
+    std::map<std::string, Outcome> outcomes = loadAll(files);
+    ASSERT_EQ(outcomes.size(), files.size());
+    EXPECT_EQ(outcomes.at("ten-thousand-frames.gif").text, tooLong);
+    EXPECT_EQ(outcomes.at("years.mkv").text, tooLong);
+    // Canvases past the pixel cap are never allocated: the file is refused as a picture.
+    for (const char* name : {"screen-65535x65535.gif", "canvas-16777216.webp", "declares-60000x60000.apng"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(outcomes.at(name).kind, Outcome::Kind::loaded);
     }
 }
 

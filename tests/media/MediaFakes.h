@@ -131,6 +131,8 @@ struct FakeClip {
     std::function<void(MediaTime)> onPicture;
     // The picture at a time at the size asked for, in place of a solid `colour`.
     std::function<SharedPicture(MediaTime, int64_t width, int64_t height)> pattern{};
+    // An animated picture's own frames; none for a clip.
+    std::vector<SourceFrame> own{};
 };
 
 class FakeVideoDecoder : public VideoDecoder {
@@ -157,6 +159,7 @@ private:
         double duration() const override { return clip_.duration; }
         SizeF naturalSize() const override { return clip_.natural; }
         AffineTransform transform() const override { return clip_.transform; }
+        std::vector<SourceFrame> ownFrames() const override { return clip_.own; }
         void setMaximumSize(int64_t width, int64_t height) override {
             boxWidth_ = width;
             boxHeight_ = height;

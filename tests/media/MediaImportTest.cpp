@@ -33,14 +33,20 @@ std::string loadError(FakeServices& fakes, const std::string& path, int32_t fps 
 TEST(MediaImport, ClassifiesByLowerCasedExtensionAlone) {
     struct Case {
         std::string path;
-        const char* kind;  // "image", "video" or "refused"
+        // "image", "video", "animatable" (asked for an animation first, then read as an image) or
+        // "refused"
+        const char* kind;
     };
     const std::vector<Case> cases{
-        {"/in/Photo.JPG", "image"},     {"/in/a.png", "image"},    {"/in/a.jpeg", "image"},
-        {"/in/a.heic", "image"},        {"/in/a.tif", "image"},    {"/in/a.TIFF", "image"},
-        {"/in/a.bmp", "image"},         {"/in/Clip.MOV", "video"}, {"/in/a.mp4", "video"},
-        {"/in/a.m4v", "video"},         {"/in/a.gif", "refused"},  {"/in/a.webp", "refused"},
-        {"/in/noextension", "refused"}, {"/in/.png", "refused"},   {"/in/trailing.", "refused"},
+        {"/in/Photo.JPG", "image"},   {"/in/a.png", "animatable"},  {"/in/a.jpeg", "image"},
+        {"/in/a.heic", "image"},      {"/in/a.tif", "image"},       {"/in/a.TIFF", "image"},
+        {"/in/a.bmp", "image"},       {"/in/a.avif", "image"},      {"/in/a.gif", "animatable"},
+        {"/in/a.WEBP", "animatable"}, {"/in/a.apng", "animatable"}, {"/in/Clip.MOV", "video"},
+        {"/in/a.mp4", "video"},       {"/in/a.m4v", "video"},       {"/in/a.webm", "video"},
+        {"/in/a.MKV", "video"},       {"/in/a.avi", "video"},       {"/in/a.ts", "video"},
+        {"/in/a.mts", "video"},       {"/in/a.m2ts", "video"},      {"/in/a.3gp", "video"},
+        {"/in/a.ogv", "video"},       {"/in/a.xcf", "refused"},     {"/in/noextension", "refused"},
+        {"/in/.png", "refused"},      {"/in/trailing.", "refused"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -49,15 +55,103 @@ TEST(MediaImport, ClassifiesByLowerCasedExtensionAlone) {
         fakes.images.files[c.path] = FakeImage{};
         fakes.video.clips[c.path] = FakeClip{};
         std::string error = loadError(fakes, c.path);
-        if (std::string(c.kind) == "refused") {
-            EXPECT_EQ(error, "Unsupported or unreadable image.");
+        const std::string kind = c.kind;
+        if (kind == "refused") {
+            EXPECT_EQ(error, std::filesystem::path(c.path).filename().string() +
+                                 " isn’t an image or video OrviGIF can open.");
             EXPECT_EQ(fakes.images.opens + fakes.video.opens, 0);
         } else {
             EXPECT_EQ(error, "");
-            EXPECT_EQ(fakes.images.opens, std::string(c.kind) == "image" ? 1 : 0);
-            EXPECT_EQ(fakes.video.opens, std::string(c.kind) == "video" ? 1 : 0);
+            EXPECT_EQ(fakes.images.opens, kind == "video" ? 0 : 1);
+            EXPECT_EQ(fakes.video.opens, kind == "image" ? 0 : 1);
         }
     }
+}
+
+// A part of a 45 s clip: frame k shows the clip at start + k / fps, exactly, and lasts 1/fps; a part
+// past the clip's end is cut there, a start past it is refused, and a part still over 30 s too.
+TEST(MediaImport, APartOfALongClipCarriesTheClipsOwnTimes) {
+    FakeServices fakes;
+    FakeClip clip;
+    clip.duration = 45;
+    fakes.video.clips["/in/long.mkv"] = clip;
+    EXPECT_EQ(loadError(fakes, "/in/long.mkv"), "Video clips must be 30 seconds or shorter.");
+
+    const GIFMedia::ClipPart part{MediaTime{12500, 1000}, 2.0};
+    std::vector<GIFFrame> frames =
+        GIFMedia::load(fakes.services, "/in/long.mkv", 10, GIFMedia::ClipPreviews::every, part);
+    ASSERT_EQ(frames.size(), 20u);
+    for (size_t k = 0; k < frames.size(); ++k) {
+        ASSERT_TRUE(frames[k].time);
+        EXPECT_EQ(*frames[k].time, (MediaTime{125000 + 1000 * static_cast<int64_t>(k), 10000})) << k;
+        EXPECT_NEAR(frames[k].duration, 0.1, 1e-12);
+    }
+
+    frames = GIFMedia::load(fakes.services, "/in/long.mkv", 10, GIFMedia::ClipPreviews::every,
+                            GIFMedia::ClipPart{MediaTime{44950, 1000}, 5.0});
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_NEAR(frames[0].duration, 0.05, 1e-9);
+
+    const auto failure = [&](GIFMedia::ClipPart p) {
+        try {
+            GIFMedia::load(fakes.services, "/in/long.mkv", 10, GIFMedia::ClipPreviews::every, p);
+        } catch (const ToolError& error) {
+            return error.message();
+        }
+        return std::string();
+    };
+    EXPECT_EQ(failure({MediaTime{45000, 1000}, 1.0}), "This clip ends before the start time.");
+    EXPECT_EQ(failure({MediaTime{5000, 1000}, std::nullopt}), "Video clips must be 30 seconds or shorter.");
+    EXPECT_EQ(failure({MediaTime{15000, 1000}, std::nullopt}), "");
+}
+
+// An animated picture: each of its frames with the source's own time and duration.
+TEST(MediaImport, AnAnimatedPictureGivesEachOfItsFramesWithItsOwnDuration) {
+    FakeServices fakes;
+    FakeClip animation;
+    animation.natural = {64, 32};
+    animation.own = {{{0, 100}, 0.1}, {{10, 100}, 0.5}, {{60, 100}, 0.02}};
+    fakes.video.clips["/in/a.gif"] = animation;
+    std::vector<GIFFrame> frames = GIFMedia::load(fakes.services, "/in/a.gif", 10);
+    ASSERT_EQ(frames.size(), 3u);
+    for (size_t k = 0; k < frames.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(frames[k].url, "/in/a.gif");
+        EXPECT_EQ(frames[k].time, animation.own[k].time);
+        EXPECT_EQ(frames[k].duration, animation.own[k].duration);
+        EXPECT_EQ(frames[k].size, (SizeF{64, 32}));
+        EXPECT_TRUE(frames[k].thumbnail);
+    }
+    EXPECT_EQ(fakes.images.opens, 0);
+    EXPECT_EQ(fakes.video.calls,
+              (std::vector<std::string>{"max 320x320", "picture 0/100", "picture 10/100", "picture 60/100"}));
+
+    // Without previews, only the first frame's picture is decoded.
+    fakes.video.calls.clear();
+    frames = GIFMedia::load(fakes.services, "/in/a.gif", 10, GIFMedia::ClipPreviews::ends);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_TRUE(frames[0].thumbnail);
+    EXPECT_FALSE(frames[2].thumbnail);
+    EXPECT_EQ(fakes.video.calls, (std::vector<std::string>{"max 320x320", "picture 0/100"}));
+}
+
+TEST(MediaImport, AnimationsFollowTheClipLengthRuleAndOneFrameIsAStill) {
+    FakeServices fakes;
+    FakeClip longer;
+    longer.own = {{{0, 100}, 20.0}, {{2000, 100}, 10.01}};
+    fakes.video.clips["/in/long.webp"] = longer;
+    fakes.images.files["/in/long.webp"] = FakeImage{};
+    EXPECT_EQ(loadError(fakes, "/in/long.webp"), "Video clips must be 30 seconds or shorter.");
+    EXPECT_EQ(fakes.images.opens, 0);
+
+    FakeClip single;
+    single.own = {{{0, 100}, 0.1}};
+    fakes.video.clips["/in/one.gif"] = single;
+    fakes.images.files["/in/one.gif"] = FakeImage{};
+    std::vector<GIFFrame> frames = GIFMedia::load(fakes.services, "/in/one.gif", 10);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_FALSE(frames[0].time);
+    EXPECT_EQ(fakes.images.opens, 1);
 }
 
 TEST(MediaImport, StillImageBecomesOneDefaultFrameWithItsPreview) {

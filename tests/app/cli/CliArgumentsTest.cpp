@@ -132,6 +132,41 @@ TEST(CliArguments, MaxSizeTakesDecimalUnits) {
     EXPECT_FALSE(parsedOrFail({"a.png"}).maxSize);
 }
 
+TEST(CliArguments, ClipTimesAreSecondsOrMinutesAndSecondsToTheMillisecond) {
+    const std::pair<const char*, int64_t> good[] = {
+        {"0", 0},        {"12", 12000},       {"12.5", 12500}, {"12.345", 12345},
+        {"1:05", 65000}, {"1:05.250", 65250}, {"0:00.001", 1}, {"125:59.999", 7559999},
+    };
+    for (const auto& [text, millis] : good) {
+        EXPECT_EQ(clipTime(text), (MediaTime{millis, 1000})) << text;
+    }
+    for (const char* bad :
+         {"", "-1", "1.2345", "1:5", "1:60", "1:05.", ":05", "1::05", "1:05:00", "1e3", "abc", "1:0x"}) {
+        EXPECT_FALSE(clipTime(bad)) << bad;
+    }
+}
+
+TEST(CliArguments, APartOfEveryClip) {
+    auto parsed = std::get<CliArguments>(parseArguments({"--start", "1:02.5", "--length=4.5", "a.webm"}));
+    EXPECT_EQ(parsed.start, (MediaTime{62500, 1000}));
+    EXPECT_EQ(parsed.length, 4.5);
+    parsed = std::get<CliArguments>(parseArguments({"--end", "10", "a.webm"}));
+    EXPECT_EQ(parsed.end, (MediaTime{10000, 1000}));
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"--length", "31", "a.mkv"}, "option '--length' needs seconds above 0, at most 30, not '31'"},
+        {{"--length", "0", "a.mkv"}, "option '--length' needs seconds above 0, at most 30, not '0'"},
+        {{"--start", "x", "a.mkv"}, "option '--start' needs a time as seconds or m:ss(.fff), not 'x'"},
+        {{"--length", "2", "--end", "3", "a.mkv"}, "'--length' cannot be combined with '--end'"},
+        {{"--start", "5", "--end", "5", "a.mkv"}, "'--end' must come after '--start'"},
+    };
+    for (const auto& [arguments, message] : refused) {
+        const auto result = parseArguments(arguments);
+        ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << message;
+        EXPECT_EQ(std::get<UsageError>(result).message,
+                  "orvigif-cli: " + message + " (see 'orvigif-cli --help')");
+    }
+}
+
 TEST(ProgressLine, ShowsTheFractionAndTheText) {
     EXPECT_EQ(progressLine(0.5, "Frame 2 of 4", 10), "[#####.....]  50%  Frame 2 of 4");
     EXPECT_EQ(progressLine(1.0, "", 4), "[####] 100%");

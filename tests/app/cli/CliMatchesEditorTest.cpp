@@ -9,6 +9,7 @@
 #include "platform/desktop/ThreadBackground.h"
 #include "platform/drawing/QtDrawing.h"
 #include "platform/images/StillImageDecoder.h"
+#include "platform/animation/AnimatedPictureDecoder.h"
 #include "platform/video/FfmpegVideoDecoder.h"
 #include "shell/core/Workbench.h"
 #include "tests/app/cli/CliRun.h"
@@ -33,7 +34,8 @@ struct InProcessEditor {
     QtTimers timers;
     ThreadBackground threads;
     StillImageDecoder images;
-    FfmpegVideoDecoder video;
+    FfmpegVideoDecoder clips;
+    AnimatedPictureDecoder video{clips};
     QtDrawing drawing;
     FakePanels panels;
     FakeClipboard clipboard;

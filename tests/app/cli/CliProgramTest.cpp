@@ -31,7 +31,9 @@ bool isEstimateLine(const std::string& line) {
            bytes.find_first_not_of("0123456789") == std::string::npos;
 }
 
-const std::string tooLong = "clip-30.01s.mp4: Video clips must be 30 seconds or shorter.";
+const std::string tooLong =
+    "clip-30.01s.mp4: Video clips must be 30 seconds or shorter. Hint: use --start and --length to take a "
+    "part.";
 
 TEST(CliProgram, WritesAnimationGifInTheCurrentFolderAndPrintsOnlyItsPath) {
     ScratchFolder folder;
@@ -78,6 +80,25 @@ TEST(CliProgram, FilesThatFailAreReportedAndTheRestIsWritten) {
     EXPECT_EQ(run.err, "Some files couldn’t be opened\n" + tooLong + "\n");
     EXPECT_EQ(run.out, (folder / "Animation.gif").string() + "\n");
     EXPECT_EQ(decodeGif(bytesOf(folder / "Animation.gif")).images.size(), 2u);
+}
+
+// A part of every clip: the long clip gives its frames from the start, a clip that ends before the
+// start is reported without the hint.
+TEST(CliProgram, StartAndLengthTakeAPartOfEveryClip) {
+    ScratchFolder folder;
+    const CliResult run = runCli({"--fps", "10", "--start", "0:05.5", "--length", "2",
+                                  fixture("video/clip-30.01s.mp4"), fixture("video/clip-2s.mp4")},
+                                 folder.path());
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "Some files couldn’t be opened\nclip-2s.mp4: This clip ends before the start time.\n");
+    EXPECT_EQ(decodeGif(bytesOf(folder / "Animation.gif")).images.size(), 20u);
+
+    const CliResult ending = runCli(
+        {"--fps", "10", "--start", "29", "--end", "0:31", "-o", "end.gif", fixture("video/clip-30.01s.mp4")},
+        folder.path());
+    EXPECT_EQ(ending.status, 0) << ending.err;
+    // 29 s to the clip's end at 30.01 s: ten frames and a short last one.
+    EXPECT_EQ(decodeGif(bytesOf(folder / "end.gif")).images.size(), 11u);
 }
 
 TEST(CliProgram, AClipDamagedPartWayIsReportedAndTheRestIsWritten) {

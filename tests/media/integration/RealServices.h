@@ -9,13 +9,15 @@
 #include "platform/MediaServices.h"
 #include "platform/Picture.h"
 #include "platform/drawing/QtDrawing.h"
+#include "platform/animation/AnimatedPictureDecoder.h"
 #include "platform/images/StillImageDecoder.h"
 #include "platform/video/FfmpegVideoDecoder.h"
 
 // The program's own media services, as its entry point chooses them.
 struct RealServices {
     StillImageDecoder images;
-    FfmpegVideoDecoder video;
+    FfmpegVideoDecoder clips;
+    AnimatedPictureDecoder video{clips};
     QtDrawing drawing;
     MediaServices services{images, video, drawing};
 };

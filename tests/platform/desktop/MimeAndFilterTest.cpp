@@ -78,7 +78,9 @@ TEST(NameFilter, ListsEveryExtensionInBothCases) {
     EXPECT_EQ(
         nameFilter("Images and videos", acceptedExtensions()),
         "Images and videos (*.png *.PNG *.jpg *.JPG *.jpeg *.JPEG *.heic *.HEIC *.tif *.TIF *.tiff *.TIFF "
-        "*.bmp *.BMP *.mp4 *.MP4 *.mov *.MOV *.m4v *.M4V)");
+        "*.bmp *.BMP *.webp *.WEBP *.avif *.AVIF *.gif *.GIF *.apng *.APNG *.mp4 *.MP4 *.mov *.MOV *.m4v "
+        "*.M4V *.webm *.WEBM *.mkv *.MKV *.avi *.AVI *.ts *.TS *.mts *.MTS *.m2ts *.M2TS *.3gp *.3GP *.ogv "
+        "*.OGV)");
 }
 
 }  // namespace

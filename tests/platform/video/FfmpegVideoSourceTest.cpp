@@ -348,8 +348,9 @@ TEST(FfmpegVideoSource, UnreadableFilesFailToOpenWithFfmpegsWordsAndPrintNothing
         const char* name = file;  // clang 14 cannot capture a structured binding
         EXPECT_EQ(errorOf([&] { FfmpegVideoDecoder().open(fixture(name)); }), text) << file;
     }
+    // Probing the content reads it, and a folder cannot be read.
     EXPECT_EQ(errorOf([&] { FfmpegVideoDecoder().open(fs::path(ORVI_FIXTURES) / "video"); }),
-              "Invalid data found when processing input");
+              "Is a directory");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 

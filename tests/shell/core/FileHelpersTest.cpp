@@ -5,6 +5,8 @@
 #include "tests/shell/core/ScratchFolder.h"
 #include "tests/shell/core/UuidForm.h"
 
+#include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -20,14 +22,48 @@ TEST(ToolError, DescriptionIsExactlyTheMessage) {
 }
 
 TEST(FileTypes, ListsAreTheAcceptedOnesInOrder) {
-    EXPECT_EQ(imageExtensions(),
-              (std::vector<std::string>{"png", "jpg", "jpeg", "heic", "tif", "tiff", "bmp"}));
-    EXPECT_EQ(videoExtensions(), (std::unordered_set<std::string>{"mp4", "mov", "m4v"}));
-    EXPECT_EQ(acceptedExtensions(), (std::vector<std::string>{"png", "jpg", "jpeg", "heic", "tif", "tiff",
-                                                              "bmp", "mp4", "mov", "m4v"}));
+    EXPECT_EQ(imageExtensions(), (std::vector<std::string>{"png", "jpg", "jpeg", "heic", "tif", "tiff", "bmp",
+                                                           "webp", "avif", "gif", "apng"}));
+    EXPECT_EQ(videoExtensions(), (std::unordered_set<std::string>{"mp4", "mov", "m4v", "webm", "mkv", "avi",
+                                                                  "ts", "mts", "m2ts", "3gp", "ogv"}));
+    EXPECT_EQ(animatedImageExtensions(), (std::unordered_set<std::string>{"gif", "webp", "png", "apng"}));
+    EXPECT_EQ(acceptedExtensions(),
+              (std::vector<std::string>{"png",  "jpg", "jpeg", "heic", "tif", "tiff", "bmp",  "webp",
+                                        "avif", "gif", "apng", "mp4",  "mov", "m4v",  "webm", "mkv",
+                                        "avi",  "ts",  "mts",  "m2ts", "3gp", "ogv"}));
     EXPECT_EQ(acceptedMimeTypes(),
               (std::vector<std::string>{"image/png", "image/jpeg", "image/heic", "image/tiff", "image/bmp",
-                                        "video/mp4", "video/quicktime", "video/x-m4v"}));
+                                        "image/webp", "image/avif", "image/gif", "image/apng", "video/mp4",
+                                        "video/quicktime", "video/x-m4v", "video/webm", "video/x-matroska",
+                                        "video/x-msvideo", "video/mp2t", "video/3gpp", "video/ogg"}));
+}
+
+// The desktop entry and the AppStream metadata are plain files: they must list the same MIME types.
+TEST(FileTypes, DesktopEntryAndMetadataListTheAcceptedMimeTypes) {
+    const std::filesystem::path packaging = std::filesystem::path(ORVI_SOURCE_DIR) / "packaging";
+    std::ifstream desktop(packaging / "orvigif.desktop");
+    std::string line;
+    std::vector<std::string> entry;
+    while (std::getline(desktop, line)) {
+        if (line.starts_with("MimeType=")) {
+            std::stringstream types(line.substr(9));
+            for (std::string type; std::getline(types, type, ';');) {
+                entry.push_back(type);
+            }
+        }
+    }
+    EXPECT_EQ(entry, acceptedMimeTypes());
+
+    std::ifstream metadata(packaging / "orvigif.metainfo.xml.in");
+    std::vector<std::string> provided;
+    while (std::getline(metadata, line)) {
+        const size_t open = line.find("<mediatype>");
+        const size_t close = line.find("</mediatype>");
+        if (open != std::string::npos && close != std::string::npos) {
+            provided.push_back(line.substr(open + 11, close - open - 11));
+        }
+    }
+    EXPECT_EQ(provided, acceptedMimeTypes());
 }
 
 TEST(WithFileAccess, RunsTheOperationOnceAndPassesItsResult) {

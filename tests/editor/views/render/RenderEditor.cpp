@@ -8,6 +8,7 @@
 #include "editor/views/SettingsView.h"
 #include "platform/drawing/QtDrawing.h"
 #include "platform/images/StillImageDecoder.h"
+#include "platform/animation/AnimatedPictureDecoder.h"
 #include "platform/video/FfmpegVideoDecoder.h"
 #include "shell/core/Workbench.h"
 #include "shell/views/OrviStyle.h"
@@ -149,7 +150,8 @@ public:
 private:
     std::filesystem::path out_;
     StillImageDecoder images_;
-    FfmpegVideoDecoder video_;
+    FfmpegVideoDecoder clips_;
+    AnimatedPictureDecoder video_{clips_};
     QtDrawing drawing_;
     ManualDispatcher dispatcher_;
     ManualTimers timers_;

@@ -232,19 +232,42 @@ std::vector<GIFFrame> thinned(const std::vector<GIFFrame>& frames, int64_t fps) 
 }
 
 Limited encodeUnder(std::optional<int64_t> limit, const GIFOptions& options, bool locked, double ratio,
-                    const std::function<GIFMedia::Encoded(const GIFOptions&)>& encode) {
+                    const std::function<GIFMedia::Encoded(const GIFOptions&)>& encode,
+                    const std::function<int64_t(const GIFOptions&)>& estimate) {
     Limited made{encode(options), std::nullopt};
     const auto size = [&] { return static_cast<int64_t>(made.encoded.data.size()); };
     if (!limit || size() <= *limit) {
         return made;
     }
-    // The estimate that fitted the document was low by real ÷ estimate. Bytes go about as the canvas
-    // area, so the width that brings the corrected estimate to the fit's target is the width scaled by
-    // the square root of target ÷ real bytes.
-    const double scale = std::sqrt(headroom * static_cast<double>(*limit) / static_cast<double>(size()));
-    GIFOptions narrower = options;
-    narrower.width = canvasDimension(std::floor(static_cast<double>(options.width) * scale));
-    narrower.height = heightFor(narrower.width, options, locked, ratio);
+    const double target = headroom * static_cast<double>(*limit);
+    const auto at = [&](int64_t width) {
+        GIFOptions o = options;
+        o.width = width;
+        o.height = heightFor(width, options, locked, ratio);
+        return o;
+    };
+    // Bytes go about as the canvas area, so without an estimate the width is scaled by the square root
+    // of target ÷ real bytes.
+    int64_t width = canvasDimension(
+        std::floor(static_cast<double>(options.width) * std::sqrt(target / static_cast<double>(size()))));
+    if (estimate) {
+        // The estimate that fitted the document was low by real ÷ estimate; corrected by that, it tells
+        // how bytes really go with the width, which reusing pixels makes slower than the area.
+        const double correction =
+            static_cast<double>(size()) / static_cast<double>(std::max<int64_t>(estimate(options), 1));
+        const auto fits = [&](int64_t w) { return correction * static_cast<double>(estimate(at(w))) <= target; };
+        int64_t low = std::min<int64_t>(smallestWidth, options.width - 1);
+        int64_t high = options.width - 1;
+        if (low >= 1 && fits(low)) {
+            // The widest fitting width, to within 1 %.
+            while (high - low > std::max<int64_t>(1, high / 100)) {
+                const int64_t middle = low + (high - low + 1) / 2;
+                (fits(middle) ? low : high) = middle;
+            }
+            width = fits(high) ? high : low;
+        }
+    }
+    GIFOptions narrower = at(width);
     made.encoded = encode(narrower);
     if (size() > *limit) {
         throw ToolError(overLimitText(*limit, size()));

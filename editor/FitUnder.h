@@ -69,11 +69,14 @@ struct Limited {
     std::optional<GIFOptions> narrower;
 };
 
-// `encode(options)`, and when a limit is given and the file is over it, `encode` once more at a width
-// scaled by the square root of 95 % of the limit ÷ the bytes (height by heightFor). Throws ToolError
-// with overLimitText when that is over too; passes on what `encode` throws.
+// `encode(options)`, and when a limit is given and the file is over it, `encode` once more, narrower
+// (height by heightFor). With `estimate`, at the widest width whose estimate, scaled by the real ÷
+// estimated bytes of the first file, is at most 95 % of the limit; without it, or when no width gets
+// there, at the width scaled by the square root of 95 % of the limit ÷ the bytes. Throws ToolError with
+// overLimitText when that is over too; passes on what `encode` and `estimate` throw.
 Limited encodeUnder(std::optional<int64_t> limit, const GIFOptions& options, bool locked, double ratio,
-                    const std::function<GIFMedia::Encoded(const GIFOptions&)>& encode);
+                    const std::function<GIFMedia::Encoded(const GIFOptions&)>& encode,
+                    const std::function<int64_t(const GIFOptions&)>& estimate = {});
 
 // The canvas height for `width`: by the ratio when locked, else scaled with the width from the current
 // size.

@@ -25,14 +25,10 @@ void ToolView::fitUnder(int64_t limit) {
     halt();
     const FitUnder::Settings start{options_.dither, options_.smaller, options_.width, std::nullopt,
                                    options_.quality};
-    // The document's own cache: what its estimates measured and decoded serves the fit, and the other way.
-    if (!estimateCache_) {
-        estimateCache_ = std::make_shared<GIFMedia::EstimateCache>();
-    }
     workbench_.perform(
         fitTitle(limit),
         [media = services_.media, frames = frames_, options = options_, locked = locked_, ratio = ratio_,
-         limit, start, cache = estimateCache_](const ProgressReporter& progress) {
+         limit, start, cache = estimateCache()](const ProgressReporter& progress) {
             std::map<int64_t, std::vector<GIFFrame>> thinnedFrames;
             const FitUnder::Estimator estimate = [&](const FitUnder::Settings& s) {
                 GIFOptions o = options;

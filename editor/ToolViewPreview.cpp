@@ -120,16 +120,20 @@ void ToolView::updateEstimate(bool pause) {
         estimateDebounce, [this, frames = frames_, options = options_] { launchEstimate(frames, options); });
 }
 
-void ToolView::launchEstimate(const std::vector<GIFFrame>& frames, const GIFOptions& options) {
-    std::stop_source stop;
-    estimateStop_ = stop;
+std::shared_ptr<GIFMedia::EstimateCache> ToolView::estimateCache() {
     if (!estimateCache_) {
         estimateCache_ = std::make_shared<GIFMedia::EstimateCache>();
     }
+    return estimateCache_;
+}
+
+void ToolView::launchEstimate(const std::vector<GIFFrame>& frames, const GIFOptions& options) {
+    std::stop_source stop;
+    estimateStop_ = stop;
     Dispatcher& dispatcher = services_.dispatcher;
     services_.background.run(Background::Priority::utility,
                              [this, media = services_.media, frames, options, token = stop.get_token(),
-                              &dispatcher, alive = alive_, cache = estimateCache_] {
+                              &dispatcher, alive = alive_, cache = estimateCache()] {
                                  int64_t size = 0;
                                  try {
                                      CancellationScope scope(token);

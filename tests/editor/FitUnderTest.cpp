@@ -260,6 +260,40 @@ TEST(FitUnder, AFileOverTheLimitIsMadeOnceMoreNarrower) {
     EXPECT_EQ(unlocked.asked.at(1).height, 320);
 }
 
+// Bytes that grow slower than the area (reused pixels): the area rule's width is still over, the
+// estimate's corrected curve finds one that fits.
+TEST(FitUnder, TheSecondTryFollowsTheEstimateCorrectedByTheFirstFile) {
+    GIFOptions options;
+    options.width = 1000;
+    options.height = 500;
+    // The estimate goes as width^1.2 and is 20 % low; so does the real file.
+    const auto bytesAt = [](int64_t width) { return std::pow(static_cast<double>(width) / 1000, 1.2) * 2'000'000; };
+    const auto estimate = [&](const GIFOptions& o) { return static_cast<int64_t>(bytesAt(o.width) / 1.2); };
+    struct Encoder {
+        std::function<double(int64_t)> bytesAt;
+        std::vector<int64_t> widths;
+        GIFMedia::Encoded operator()(const GIFOptions& o) {
+            widths.push_back(o.width);
+            GIFMedia::Encoded encoded;
+            encoded.data.assign(static_cast<size_t>(bytesAt(o.width)), 0);
+            return encoded;
+        }
+    };
+    const int64_t limit = 1'000'000;
+
+    Encoder byArea{bytesAt, {}};
+    EXPECT_THROW(FitUnder::encodeUnder(limit, options, false, 2.0, std::ref(byArea)), ToolError)
+        << "the area rule alone narrows too little here";
+
+    Encoder byEstimate{bytesAt, {}};
+    const FitUnder::Limited made = FitUnder::encodeUnder(limit, options, false, 2.0, std::ref(byEstimate), estimate);
+    ASSERT_EQ(byEstimate.widths.size(), 2u);
+    EXPECT_LE(static_cast<int64_t>(made.encoded.data.size()), limit);
+    // 1000 × 0.475^(1/1.2) = 537.6: the widest width under 95 % of the limit, to within 1 %.
+    EXPECT_NEAR(static_cast<double>(byEstimate.widths[1]), 537, 6);
+    EXPECT_EQ(made.narrower->height, made.narrower->width / 2);
+}
+
 TEST(FitUnder, AFileUnderTheLimitOrWithoutOneIsMadeOnce) {
     const GIFOptions options;
     for (const std::optional<int64_t> limit : {std::optional<int64_t>{1000}, std::optional<int64_t>{}}) {

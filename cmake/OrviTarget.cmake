@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared compile settings: warnings on, optionally treated as errors, optional sanitizers.
 add_library(orvi_settings INTERFACE)
 target_compile_options(orvi_settings INTERFACE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstddef>
@@ -13,7 +14,7 @@
 #include "editor/SRGBColor.h"
 #include "media/GIFFrame.h"
 #include "media/GIFOptions.h"
-#include "shell/core/Uuid.h"
+#include "core/Uuid.h"
 
 // The document as undo and redo put it back. Frames share their previews, so a copy costs little more
 // than the list itself.

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/FitUnder.h"
 
 #include "editor/ByteCount.h"
 #include "editor/CanvasSizing.h"
-#include "shell/core/ToolError.h"
+#include "core/ToolError.h"
 
 #include <algorithm>
 #include <cmath>

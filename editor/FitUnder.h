@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include "media/GIFFrame.h"
 #include "media/GIFMedia.h"
 #include "media/GIFOptions.h"
-#include "shell/core/Progress.h"
+#include "core/Progress.h"
 
 // Fitting a document under a file-size limit: which settings to give up, in which order, judged by the
 // size estimate alone. The search knows nothing of the editor; the editor applies its outcome through

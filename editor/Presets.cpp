@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/Presets.h"
 
 const ExportPreset& exportPreset(std::string_view name) noexcept {

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/ToolView.h"
 
 #include "editor/Presets.h"
 #include "platform/Timers.h"
-#include "shell/core/FileHelpers.h"
-#include "shell/core/Workbench.h"
+#include "core/FileHelpers.h"
+#include "core/Workbench.h"
 
 #include <algorithm>
 #include <cmath>

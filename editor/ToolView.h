@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -21,8 +22,8 @@
 #include "media/GIFMedia.h"
 #include "media/GIFOptions.h"
 #include "platform/Geometry.h"
-#include "shell/core/Observers.h"
-#include "shell/core/Uuid.h"
+#include "core/Observers.h"
+#include "core/Uuid.h"
 
 class Timer;
 class Workbench;

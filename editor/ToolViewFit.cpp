@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fitting the document under a size limit, and thinning its clips.
 
 #include "editor/ToolView.h"
@@ -5,7 +6,7 @@
 #include "editor/ByteCount.h"
 #include "editor/FitUnder.h"
 #include "media/SizeEstimate.h"
-#include "shell/core/Workbench.h"
+#include "core/Workbench.h"
 
 #include <map>
 #include <utility>

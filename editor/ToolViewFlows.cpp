@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Import and export: the two flows that move files across the editor's border, each as a workbench job.
 
 #include "editor/ToolView.h"
@@ -7,9 +8,9 @@
 #include "media/GIFMedia.h"
 #include "media/SizeEstimate.h"
 #include "platform/Desktop.h"
-#include "shell/core/FileHelpers.h"
-#include "shell/core/PrivateFiles.h"
-#include "shell/core/Workbench.h"
+#include "core/FileHelpers.h"
+#include "core/PrivateFiles.h"
+#include "core/Workbench.h"
 
 #include <exception>
 #include <optional>

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Undo and redo: the steps commands record and the states they put back.
 
 #include "editor/ToolView.h"
 
-#include "shell/core/Workbench.h"
+#include "core/Workbench.h"
 
 #include <utility>
 

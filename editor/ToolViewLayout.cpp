@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Canvas size, frame layout and the canvas gestures.
 
 #include "editor/ToolView.h"

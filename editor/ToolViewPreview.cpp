@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preview playback and the size estimate.
 
 #include "editor/ToolView.h"
@@ -10,7 +11,7 @@
 #include "platform/Background.h"
 #include "platform/Dispatcher.h"
 #include "platform/Timers.h"
-#include "shell/core/Workbench.h"
+#include "core/Workbench.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "encoder/GIFEncoder.h"
 #include "encoder/LZW.h"
 #include "encoder/LZWCodes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The body of the two import targets: arbitrary bytes written to a file under one of the accepted
@@ -20,7 +21,7 @@
 
 #include "media/GIFMedia.h"
 #include "platform/PlatformError.h"
-#include "shell/core/ToolError.h"
+#include "core/ToolError.h"
 #include "tests/media/integration/RealServices.h"
 
 namespace fuzzimport {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random sequences of editor commands on an editor over fake media, checking after every command what
 // must always hold: frame ids are unique, the selection names only frames of the list, and the canvas
 // stays within 1...4096 on each side with a usable ratio.
@@ -19,7 +20,7 @@
 #include "editor/EditorServices.h"
 #include "editor/Presets.h"
 #include "editor/ToolView.h"
-#include "shell/core/Workbench.h"
+#include "core/Workbench.h"
 #include "tests/media/MediaFakes.h"
 #include "tests/support/Fakes.h"
 

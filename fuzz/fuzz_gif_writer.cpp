@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GIF writer against giflib: random small rasters, palettes and settings give a file that giflib
 // decodes, with one image per frame, and whose composited frames show what the rasters hold: clear
 // exactly where a raster is transparent (when the palette has a transparent entry), and, with one global

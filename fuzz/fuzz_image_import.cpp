@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Still-image import of arbitrary bytes: the first byte picks the extension, the rest is the file.
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LZW coder against giflib's decoder: any indices below 2^minimumBits, compressed and decoded again,
 // come back unchanged.
 

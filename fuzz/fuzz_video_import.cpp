@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Video import of arbitrary bytes: the first byte picks the extension (a clip container or a picture that
 // may be animated) and the frame rate, the rest is the file. Keep inputs small (-max_len) so that each run
 // stays quick.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/EncodePipeline.h"
 
 #include <algorithm>
@@ -14,8 +15,8 @@
 #include "media/GIFMedia.h"
 #include "media/RenderAhead.h"
 #include "media/Renderer.h"
-#include "shell/core/FileHelpers.h"
-#include "shell/core/ToolError.h"
+#include "core/FileHelpers.h"
+#include "core/ToolError.h"
 
 namespace {
 

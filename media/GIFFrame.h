@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <filesystem>
@@ -7,7 +8,7 @@
 #include "platform/Geometry.h"
 #include "platform/MediaTime.h"
 #include "platform/Picture.h"
-#include "shell/core/Uuid.h"
+#include "core/Uuid.h"
 
 // One frame of the animation: where its picture comes from, how it sits on the canvas, how long it
 // shows. Identified by `id` alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 #include "platform/Geometry.h"
 #include "platform/MediaServices.h"
 #include "platform/Picture.h"
-#include "shell/core/Progress.h"
+#include "core/Progress.h"
 
 class ImageSource;
 

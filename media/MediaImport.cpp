@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
 #include <optional>
 #include <cctype>
@@ -10,8 +11,8 @@
 #include "platform/ImageDecoder.h"
 #include "platform/PlatformError.h"
 #include "platform/VideoDecoder.h"
-#include "shell/core/FileHelpers.h"
-#include "shell/core/ToolError.h"
+#include "core/FileHelpers.h"
+#include "core/ToolError.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/Renderer.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@
 #include "platform/Drawing.h"
 #include "platform/ImageDecoder.h"
 #include "platform/VideoDecoder.h"
-#include "shell/core/ToolError.h"
+#include "core/ToolError.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/SizeEstimate.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@
 #include "media/FrameChanges.h"
 #include "media/GIFMedia.h"
 #include "media/Renderer.h"
-#include "shell/core/ToolError.h"
+#include "core/ToolError.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/CliSession.h"
 
 #include "app/cli/ProgressLine.h"
@@ -7,7 +8,7 @@
 #include "editor/SRGBColor.h"
 #include "editor/ToolView.h"
 #include "platform/Dispatcher.h"
-#include "shell/core/Workbench.h"
+#include "core/Workbench.h"
 
 #include <algorithm>
 #include <iomanip>

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "app/cli/CliArguments.h"
 #include "media/GIFMedia.h"
-#include "shell/core/Observers.h"
-#include "shell/core/Uuid.h"
+#include "core/Observers.h"
+#include "core/Uuid.h"
 
 #include <chrono>
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvigif-cli: makes a GIF from the files on the command line with the editor of the desktop program.
 
 #include "app/cli/CliArguments.h"
@@ -14,7 +15,7 @@
 #include "platform/images/StillImageDecoder.h"
 #include "platform/animation/AnimatedPictureDecoder.h"
 #include "platform/video/FfmpegVideoDecoder.h"
-#include "shell/core/Workbench.h"
+#include "core/Workbench.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

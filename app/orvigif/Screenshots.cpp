@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvigif-screenshots OUTDIR: pictures of the program's windows for people, each in a known state, written
 // as PNG files into OUTDIR. It runs the real windows over the real services; scripts/screenshots runs it
 // under a virtual display. A dialog is drawn onto its window where a window manager would show it.
@@ -22,8 +23,8 @@
 #include "platform/animation/AnimatedPictureDecoder.h"
 #include "platform/video/FfmpegVideoDecoder.h"
 #include "shell/app/AppDelegate.h"
-#include "shell/views/OrviCard.h"
-#include "shell/views/OrviStyle.h"
+#include "style/OrviCard.h"
+#include "style/OrviStyle.h"
 #include "shell/windows/AboutWindow.h"
 #include "shell/windows/ActiveWindowPanels.h"
 #include "shell/windows/DesktopPlatform.h"

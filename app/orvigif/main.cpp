@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvigif: the desktop program. Opens the welcome window, or the workspace with the files given; a second
 // launch hands its files to the running one and ends.
 
@@ -16,8 +17,8 @@
 #include "platform/video/FfmpegVideoDecoder.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/LaunchArguments.h"
-#include "shell/core/PrivateFiles.h"
-#include "shell/views/OrviStyle.h"
+#include "core/PrivateFiles.h"
+#include "style/OrviStyle.h"
 #include "shell/windows/ActiveWindowPanels.h"
 #include "shell/windows/DesktopPlatform.h"
 #include "shell/windows/SingleInstance.h"

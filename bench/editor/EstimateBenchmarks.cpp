@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The size estimate against the export it predicts, on 750-frame documents (a 30 s clip taken at
 // 25 fps) drawn onto 1280 × 720: a detailed clip with motion and noise, and a flat one like a screen
 // recording. The estimate is timed with a fresh cache (as after an import) and with the document's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "bench/encoder/GiflibPeer.h"
 
 #include <gif_lib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoder's benchmarks: our LZW, quantizer, mapping and frame writer, with giflib doing the same
 // work in the same run. Before timing anything it checks that giflib decodes our LZW output back to
 // the same indices; a failed check makes the program exit with status 1 after the run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the program's own import and export on one clip, for bench/compare-media to time against
 // ffmpeg under /usr/bin/time. Prints one "key value" line per figure.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quick benchmarks of the media layer over the real decoders and canvas: importing a short clip,
 // exporting it in full, the sampled estimate of the same document, and drawing one large picture small.
 // The clip is made with ffmpeg before the run; without ffmpeg the clip cases are skipped with a message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The views at the sizes the workspace window gives them, on Qt's offscreen platform. Media, time and
 // threads are the tests' stand-ins, so only the views' own work is measured.
 
@@ -7,7 +8,7 @@
 #include "editor/views/FilmstripList.h"
 #include "editor/views/FilmstripModel.h"
 #include "editor/views/FilmstripView.h"
-#include "shell/core/Workbench.h"
+#include "core/Workbench.h"
 #include "tests/media/MediaFakes.h"
 #include "tests/support/Fakes.h"
 

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/views/CanvasView.h"
 
 #include "editor/ToolView.h"
 #include "media/GIFMedia.h"
-#include "shell/core/Workbench.h"
-#include "shell/views/OrviStyle.h"
-#include "shell/views/WorkspaceDropZone.h"
+#include "core/Workbench.h"
+#include "style/OrviStyle.h"
+#include "style/WorkspaceDropZone.h"
 
 #include <QMouseEvent>
 #include <QPainter>

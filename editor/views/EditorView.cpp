@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/views/EditorView.h"
 
 #include "editor/ToolView.h"
@@ -6,7 +7,7 @@
 #include "editor/views/SettingsView.h"
 #include "editor/views/PlaybackBar.h"
 #include "editor/views/ScrollIndicators.h"
-#include "shell/core/Workbench.h"
+#include "core/Workbench.h"
 
 #include <QHBoxLayout>
 #include <QHideEvent>

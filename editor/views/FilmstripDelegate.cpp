@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/views/FilmstripDelegate.h"
 
 #include "editor/views/FilmstripModel.h"
-#include "shell/views/OrviStyle.h"
+#include "style/OrviStyle.h"
 
 #include <QFontMetrics>
 #include <QPainter>

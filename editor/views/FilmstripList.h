@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "shell/core/Uuid.h"
+#include "core/Uuid.h"
 
 #include <QListView>
 #include <QPoint>

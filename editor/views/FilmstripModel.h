@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QAbstractListModel>
@@ -8,8 +9,8 @@
 #include <vector>
 
 #include "platform/Picture.h"
-#include "shell/core/Observers.h"
-#include "shell/core/Uuid.h"
+#include "core/Observers.h"
+#include "core/Uuid.h"
 
 struct GIFFrame;
 class ToolView;

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/views/FilmstripView.h"
 
 #include "editor/ToolView.h"
 #include "editor/views/FilmstripList.h"
 #include "editor/views/FilmstripModel.h"
-#include "shell/views/OrviButton.h"
-#include "shell/views/OrviStyle.h"
+#include "style/OrviButton.h"
+#include "style/OrviStyle.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "shell/views/OrviCard.h"
-#include "shell/core/Observers.h"
+#include "style/OrviCard.h"
+#include "core/Observers.h"
 
 class FilmstripList;
 class FilmstripModel;

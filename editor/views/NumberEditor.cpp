@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/views/NumberEditor.h"
 
 #include "editor/views/SettingsStyle.h"

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QWidget>
 
-#include "shell/core/Observers.h"
+#include "core/Observers.h"
 
 class OrviButton;
 class QLabel;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/views/SettingsCanvasCard.h"
 
 #include "editor/CanvasSizing.h"
@@ -5,7 +6,7 @@
 #include "editor/ToolView.h"
 #include "editor/views/SettingsColorWell.h"
 #include "editor/views/NumberEditor.h"
-#include "shell/views/OrviButton.h"
+#include "style/OrviButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/views/SettingsCard.h"
 
 #include "editor/views/SettingsStyle.h"
-#include "shell/views/OrviButton.h"
+#include "style/OrviButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>

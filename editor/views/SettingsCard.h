@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "shell/views/OrviCard.h"
+#include "style/OrviCard.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/views/SettingsDragChip.h"
 
-#include "shell/views/OrviStyle.h"
+#include "style/OrviStyle.h"
 
 #include <QApplication>
 #include <QDrag>

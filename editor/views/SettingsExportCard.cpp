@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/views/SettingsExportCard.h"
 
 #include "editor/FitUnder.h"
@@ -6,9 +7,9 @@
 #include "editor/views/NumberEditor.h"
 #include "editor/views/SettingsDragChip.h"
 #include "editor/views/SettingsStyle.h"
-#include "shell/views/OrviButton.h"
-#include "shell/views/OrviCard.h"
-#include "shell/views/OrviStyle.h"
+#include "style/OrviButton.h"
+#include "style/OrviCard.h"
+#include "style/OrviStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>

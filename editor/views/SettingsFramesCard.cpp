@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/views/SettingsFramesCard.h"
 
 #include "editor/Presets.h"
 #include "editor/ToolView.h"
 #include "editor/views/NumberEditor.h"
 #include "media/GIFOptions.h"
-#include "shell/views/OrviButton.h"
+#include "style/OrviButton.h"
 
 #include <QComboBox>
 #include <QPushButton>

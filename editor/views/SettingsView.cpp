@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/views/SettingsView.h"
 
 #include "editor/ToolView.h"
@@ -6,7 +7,7 @@
 #include "editor/views/SettingsFramesCard.h"
 #include "editor/views/SettingsLoopCard.h"
 #include "editor/views/SettingsTimingCard.h"
-#include "shell/core/Workbench.h"
+#include "core/Workbench.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>

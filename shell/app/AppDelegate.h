@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <filesystem>
@@ -12,8 +13,8 @@
 #include "shell/app/AppWindow.h"
 #include "shell/app/MenuBar.h"
 #include "shell/app/WelcomeState.h"
-#include "shell/core/Uuid.h"
-#include "shell/core/Workbench.h"
+#include "core/Uuid.h"
+#include "core/Workbench.h"
 
 class Background;
 class Dispatcher;

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "shell/core/Observers.h"
+#include "core/Observers.h"
 
 // Whether launching has finished: the welcome window shows its starting indicator and refuses drops
 // until it has. Interface thread only.

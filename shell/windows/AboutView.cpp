@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/windows/AboutView.h"
 
 #include "editor/ToolView.h"
-#include "shell/views/OrviButton.h"
-#include "shell/views/OrviStyle.h"
+#include "style/OrviButton.h"
+#include "style/OrviStyle.h"
 #include "shell/windows/OrviWebsiteLink.h"
 #include "shell/windows/WindowSupport.h"
 

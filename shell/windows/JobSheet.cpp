@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/windows/JobSheet.h"
 
-#include "shell/core/Workbench.h"
-#include "shell/views/OrviButton.h"
-#include "shell/views/OrviStyle.h"
+#include "core/Workbench.h"
+#include "style/OrviButton.h"
+#include "style/OrviStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/windows/QuestionDialog.h"
 
-#include "shell/views/OrviButton.h"
-#include "shell/views/OrviStyle.h"
+#include "style/OrviButton.h"
+#include "style/OrviStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/windows/StartingIndicator.h"
 
-#include "shell/views/OrviStyle.h"
+#include "style/OrviStyle.h"
 
 #include <QPainter>
 

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/windows/WelcomeView.h"
 
 #include "editor/ToolView.h"
 #include "shell/app/WelcomeState.h"
-#include "shell/views/HeadingLabel.h"
-#include "shell/views/MediaDrop.h"
-#include "shell/views/OrviButton.h"
-#include "shell/views/OrviStyle.h"
+#include "style/HeadingLabel.h"
+#include "style/MediaDrop.h"
+#include "style/OrviButton.h"
+#include "style/OrviStyle.h"
 #include "shell/windows/OrviWebsiteLink.h"
 #include "shell/windows/StartingIndicator.h"
 #include "shell/windows/WelcomeArtwork.h"

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "shell/app/AppPlatform.h"
-#include "shell/core/Observers.h"
+#include "core/Observers.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/windows/WorkspaceHeader.h"
 
 #include "editor/ToolView.h"
-#include "shell/core/Workbench.h"
-#include "shell/views/OrviButton.h"
-#include "shell/views/OrviStyle.h"
+#include "core/Workbench.h"
+#include "style/OrviButton.h"
+#include "style/OrviStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

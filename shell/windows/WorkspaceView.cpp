@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/windows/WorkspaceView.h"
 
 #include "editor/ToolView.h"
 #include "editor/views/EditorView.h"
-#include "shell/core/Workbench.h"
-#include "shell/views/MediaDrop.h"
-#include "shell/views/OrviStyle.h"
+#include "core/Workbench.h"
+#include "style/MediaDrop.h"
+#include "style/OrviStyle.h"
 #include "shell/windows/JobSheet.h"
 #include "shell/windows/WorkspaceHeader.h"
 

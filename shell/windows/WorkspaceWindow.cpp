@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/windows/WorkspaceWindow.h"
 
 #include "editor/ToolView.h"
-#include "shell/core/Workbench.h"
+#include "core/Workbench.h"
 #include "shell/windows/MenuActions.h"
 #include "shell/windows/WindowSupport.h"
 #include "shell/windows/WorkspaceView.h"

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <functional>
 #include <memory>
 
 #include "editor/EditorServices.h"
-#include "shell/core/Observers.h"
+#include "core/Observers.h"
 
 #include <QByteArray>
 #include <QMainWindow>

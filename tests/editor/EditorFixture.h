@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 
 #include "editor/EditorServices.h"
 #include "editor/ToolView.h"
-#include "shell/core/Workbench.h"
+#include "core/Workbench.h"
 #include "tests/media/MediaFakes.h"
 #include "tests/support/Fakes.h"
 

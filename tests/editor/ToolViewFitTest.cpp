@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,7 +10,7 @@
 #include "editor/ToolView.h"
 #include "media/SizeEstimate.h"
 #include "tests/editor/EditorFixture.h"
-#include "tests/shell/core/ScratchFolder.h"
+#include "tests/core/ScratchFolder.h"
 
 namespace {
 

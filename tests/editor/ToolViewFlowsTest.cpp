@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -9,7 +10,7 @@
 
 #include "editor/ToolView.h"
 #include "tests/editor/EditorFixture.h"
-#include "tests/shell/core/ScratchFolder.h"
+#include "tests/core/ScratchFolder.h"
 #include "tests/support/GifDecoder.h"
 
 namespace {

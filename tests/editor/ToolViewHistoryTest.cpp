@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <chrono>
 #include <functional>
 #include <string>
@@ -8,7 +9,7 @@
 #include "editor/EditHistory.h"
 #include "editor/ToolView.h"
 #include "tests/editor/EditorFixture.h"
-#include "tests/shell/core/ScratchFolder.h"
+#include "tests/core/ScratchFolder.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <chrono>
 #include <memory>
 #include <string>
@@ -10,7 +11,7 @@
 #include "media/GIFMedia.h"
 #include "media/SizeEstimate.h"
 #include "tests/editor/EditorFixture.h"
-#include "tests/shell/core/ScratchFolder.h"
+#include "tests/core/ScratchFolder.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The writer's size options against giflib: reusing shown pixels must leave every composited frame as it
 // was, and lossy coding must keep each pixel near its colour and clear pixels clear.
 

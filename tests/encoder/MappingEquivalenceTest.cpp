@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mapping's shortcuts (reusing the previous pixel's index, the pruned nearest-colour search) set
 // against a literal mapping on inputs built to trip them: runs that cross row ends, runs whose alpha
 // changes, buckets whose first pixel decides against a nearer entry, duplicate and equidistant entries.

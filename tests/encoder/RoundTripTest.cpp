@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every file written here is decoded by giflib and composited as a viewer would, independently of our
 // writer, and compared with what was put in.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -7,7 +8,7 @@
 
 #include "tests/editor/EditorFixture.h"
 #include "tests/hostile/Interpose.h"
-#include "tests/shell/core/ScratchFolder.h"
+#include "tests/core/ScratchFolder.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/hostile/Corpus.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "shell/core/FileHelpers.h"
+#include "core/FileHelpers.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -15,7 +16,7 @@
 #include "tests/hostile/Corpus.h"
 #include "tests/hostile/Interpose.h"
 #include "tests/hostile/Rigs.h"
-#include "tests/shell/core/ScratchFolder.h"
+#include "tests/core/ScratchFolder.h"
 
 namespace {
 

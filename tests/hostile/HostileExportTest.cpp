@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -7,7 +8,7 @@
 
 #include "tests/hostile/Corpus.h"
 #include "tests/hostile/Rigs.h"
-#include "tests/shell/core/ScratchFolder.h"
+#include "tests/core/ScratchFolder.h"
 #include "tests/support/GifDecoder.h"
 
 namespace {

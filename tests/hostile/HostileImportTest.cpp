@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -10,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/core/FileHelpers.h"
+#include "core/FileHelpers.h"
 #include "tests/hostile/Corpus.h"
 #include "tests/hostile/Rigs.h"
-#include "tests/shell/core/ScratchFolder.h"
+#include "tests/core/ScratchFolder.h"
 
 namespace {
 

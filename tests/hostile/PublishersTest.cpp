@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <filesystem>
 #include <set>
 #include <string>
@@ -6,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/core/FileHelpers.h"
-#include "tests/shell/core/ScratchFolder.h"
+#include "core/FileHelpers.h"
+#include "tests/core/ScratchFolder.h"
 
 namespace {
 

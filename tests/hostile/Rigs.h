@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <chrono>
@@ -11,8 +12,8 @@
 #include "editor/ToolView.h"
 #include "media/GIFMedia.h"
 #include "platform/PlatformError.h"
-#include "shell/core/ToolError.h"
-#include "shell/core/Workbench.h"
+#include "core/ToolError.h"
+#include "core/Workbench.h"
 #include "tests/hostile/Watchdog.h"
 #include "tests/media/integration/RealServices.h"
 #include "tests/support/Fakes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -9,7 +10,7 @@
 #include "encoder/Cancellation.h"
 #include "media/EncodePipeline.h"
 #include "media/GIFMedia.h"
-#include "shell/core/ToolError.h"
+#include "core/ToolError.h"
 #include "tests/media/MediaFakes.h"
 #include "tests/support/GifDecoder.h"
 

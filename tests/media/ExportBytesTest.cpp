@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exact bytes of a few representative exports, so that work on the speed of the pipeline (drawing
 // ahead, the palette, the mapping, LZW, the difference rectangles) cannot change a written file unnoticed.
 // The pictures come from the fakes and are drawn by the fake canvas, both pure integer arithmetic, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,7 +12,7 @@
 #include "encoder/Cancellation.h"
 #include "media/GIFMedia.h"
 #include "platform/PlatformError.h"
-#include "shell/core/ToolError.h"
+#include "core/ToolError.h"
 #include "tests/media/MediaFakes.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -7,7 +8,7 @@
 #include "encoder/Cancellation.h"
 #include "media/Renderer.h"
 #include "platform/PlatformError.h"
-#include "shell/core/ToolError.h"
+#include "core/ToolError.h"
 #include "tests/media/MediaFakes.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <cstdlib>
 #include <future>
 #include <thread>
@@ -13,7 +14,7 @@
 #include "media/FrameChanges.h"
 #include "media/GIFMedia.h"
 #include "media/SizeEstimate.h"
-#include "shell/core/ToolError.h"
+#include "core/ToolError.h"
 #include "tests/media/MediaFakes.h"
 #include "tests/support/GifDecoder.h"
 

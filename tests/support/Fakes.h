@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Deterministic stand-ins for the platform services that touch time, threads and the desktop. Nothing

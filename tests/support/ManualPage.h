@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Reading the options out of a program's --help text and out of its manual page, so that a test can hold

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line keeps no rule of its own: what it writes is byte for byte what the editor exports
 // for the document its options describe, built here in-process by the editor's own commands.
 
@@ -11,9 +12,9 @@
 #include "platform/images/StillImageDecoder.h"
 #include "platform/animation/AnimatedPictureDecoder.h"
 #include "platform/video/FfmpegVideoDecoder.h"
-#include "shell/core/Workbench.h"
+#include "core/Workbench.h"
 #include "tests/app/cli/CliRun.h"
-#include "tests/shell/core/ScratchFolder.h"
+#include "tests/core/ScratchFolder.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/GifDecoder.h"
 

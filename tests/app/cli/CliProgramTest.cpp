@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/app/cli/CliRun.h"
-#include "tests/shell/core/ScratchFolder.h"
+#include "tests/core/ScratchFolder.h"
 #include "tests/support/GifDecoder.h"
 
 #include <gtest/gtest.h>

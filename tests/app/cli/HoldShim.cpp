@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded into orvigif-cli by the signal tests: holds the save at one system call so that a signal
 // arrives while it is under way. ORVI_HOLD names the call: "renameat2" (the move onto a .gif) or
 // "fsync" (of the hidden copy made across file systems). The first such call writes "held" to stderr

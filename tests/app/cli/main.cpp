@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-process editor runs on a Qt event loop: one application object for the whole executable.
 #include <QCoreApplication>
 

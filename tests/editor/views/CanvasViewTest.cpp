@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QImage>
 #include <QLabel>
 #include <QTest>
@@ -10,8 +11,8 @@
 #include "editor/views/CanvasGeometry.h"
 #include "editor/views/CanvasView.h"
 #include "editor/views/PlaybackBar.h"
-#include "shell/views/OrviButton.h"
-#include "shell/views/WorkspaceDropZone.h"
+#include "style/OrviButton.h"
+#include "style/WorkspaceDropZone.h"
 #include "tests/editor/views/ViewFixture.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QDrag>
 #include <QFont>
 #include <QFontMetrics>
@@ -19,7 +20,7 @@
 #include "editor/views/FilmstripList.h"
 #include "editor/views/FilmstripModel.h"
 #include "editor/views/FilmstripView.h"
-#include "shell/views/OrviButton.h"
+#include "style/OrviButton.h"
 #include "tests/editor/views/ViewFixture.h"
 
 #include <QLabel>

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Canvas" card: sizing, width and height, lock, presets, transparency, the colour well, Fit All.
 #include "tests/editor/views/SettingsFixture.h"
 
 #include "editor/views/SettingsColorWell.h"
-#include "shell/views/OrviButton.h"
+#include "style/OrviButton.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Export" card: presets, quality, dithering, smaller file and lossy, the size estimate, saving, copying
 // and dragging out.
 #include "tests/editor/views/SettingsFixture.h"
 
 #include "editor/views/SettingsDragChip.h"
-#include "shell/views/OrviButton.h"
-#include "shell/views/OrviStyle.h"
-#include "tests/shell/core/ScratchFolder.h"
+#include "style/OrviButton.h"
+#include "style/OrviStyle.h"
+#include "tests/core/ScratchFolder.h"
 
 #include <QCheckBox>
 #include <QSlider>

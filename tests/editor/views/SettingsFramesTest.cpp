@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Selected frames", "Timing" and "Loop" cards.
 #include "tests/editor/views/SettingsFixture.h"
 
-#include "shell/views/OrviButton.h"
+#include "style/OrviButton.h"
 
 #include <QAccessible>
 #include <QSlider>

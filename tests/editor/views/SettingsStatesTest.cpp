@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the inspector shows and enables in the editor's main states.
 #include "tests/editor/views/SettingsFixture.h"
 
 #include "editor/views/SettingsDragChip.h"
-#include "shell/views/OrviButton.h"
-#include "tests/shell/core/ScratchFolder.h"
+#include "style/OrviButton.h"
+#include "tests/core/ScratchFolder.h"
 
 #include <QCheckBox>
 #include <QSlider>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The views need a widget application; tests run it offscreen unless the caller chose a platform.
 #include <QApplication>
 

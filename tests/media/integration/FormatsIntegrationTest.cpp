@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -9,7 +10,7 @@
 
 #include "media/GIFMedia.h"
 #include "media/Renderer.h"
-#include "shell/core/ToolError.h"
+#include "core/ToolError.h"
 #include "tests/media/integration/RealServices.h"
 #include "tests/support/GifDecoder.h"
 

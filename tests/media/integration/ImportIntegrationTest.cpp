@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <string>
 #include <vector>
 
@@ -5,7 +6,7 @@
 
 #include "media/GIFMedia.h"
 #include "platform/PlatformError.h"
-#include "shell/core/ToolError.h"
+#include "core/ToolError.h"
 #include "tests/media/integration/RealServices.h"
 
 namespace {

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/desktop/QtDispatcher.h"
 #include "platform/desktop/QtTimers.h"
 #include "platform/desktop/ThreadBackground.h"
 
 #include "encoder/Cancellation.h"
-#include "shell/core/ToolError.h"
-#include "shell/core/Workbench.h"
+#include "core/ToolError.h"
+#include "core/Workbench.h"
 #include "tests/support/Fakes.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/desktop/FreedesktopFileManager.h"
 #include "platform/desktop/QtClipboard.h"
 #include "platform/desktop/QtFilePanels.h"
 
-#include "shell/core/FileHelpers.h"
+#include "core/FileHelpers.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapters run on a Qt event loop: one application object for the whole executable.
 #include <QCoreApplication>
 

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/app/AppDelegate.h"
 
 #include "encoder/Cancellation.h"
 #include "tests/media/MediaFakes.h"
 #include "tests/shell/app/FakePlatform.h"
-#include "tests/shell/core/ScratchFolder.h"
+#include "tests/core/ScratchFolder.h"
 #include "tests/support/Fakes.h"
 
 #include <gmock/gmock.h>

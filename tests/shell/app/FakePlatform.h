@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <memory>
@@ -10,7 +11,7 @@
 #include "shell/app/AppPlatform.h"
 #include "shell/app/AppWindow.h"
 #include "shell/app/WelcomeState.h"
-#include "shell/core/Workbench.h"
+#include "core/Workbench.h"
 
 // A desktop without a display: windows are records, and everything the delegate asks of the platform
 // lands in one log ("welcome.front", "workspace.out", "beep" ...), in order.

@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/ToolView.h"
-#include "shell/views/OrviButton.h"
+#include "style/OrviButton.h"
 #include "shell/windows/AboutWindow.h"
 #include "shell/windows/JobSheet.h"
 #include "shell/windows/MenuActions.h"

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/windows/JobSheet.h"
 
 #include "encoder/Cancellation.h"
-#include "shell/core/Workbench.h"
-#include "shell/views/OrviButton.h"
+#include "core/Workbench.h"
+#include "style/OrviButton.h"
 #include "tests/support/Fakes.h"
 
 #include <QCloseEvent>

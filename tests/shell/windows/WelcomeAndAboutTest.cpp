@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/app/WelcomeState.h"
-#include "shell/views/MediaDrop.h"
-#include "shell/views/OrviButton.h"
+#include "style/MediaDrop.h"
+#include "style/OrviButton.h"
 #include "shell/windows/AboutView.h"
 #include "shell/windows/AboutWindow.h"
 #include "shell/windows/OrviWebsiteLink.h"

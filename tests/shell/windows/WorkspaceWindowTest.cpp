@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/windows/WorkspaceWindow.h"
 
 #include "editor/views/EditorView.h"
 #include "editor/views/SettingsExportCard.h"
 #include "editor/views/SettingsDragChip.h"
 #include "editor/views/SettingsView.h"
-#include "shell/core/Workbench.h"
-#include "shell/views/OrviCard.h"
-#include "shell/views/MediaDrop.h"
-#include "shell/views/OrviButton.h"
+#include "core/Workbench.h"
+#include "style/OrviCard.h"
+#include "style/MediaDrop.h"
+#include "style/OrviButton.h"
 #include "shell/windows/WorkspaceHeader.h"
 #include "shell/windows/WorkspaceView.h"
 #include "tests/shell/windows/WindowFixture.h"

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows need a widget application; tests run it offscreen unless the caller chose a platform, with
 // Qt's test locations so that nothing is written into the user's settings.
-#include "shell/views/OrviStyle.h"
+#include "style/OrviStyle.h"
 
 #include <QApplication>
 #include <QStandardPaths>

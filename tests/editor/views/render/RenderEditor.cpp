@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the editor at the workspace window's size into PNG files, one per state, for people to look
 // at. Media are real (pictures made here and decoded by the program's own decoders); time, threads and
 // dialogs are the tests' manual stand-ins, so every picture is the same on every run.
@@ -10,8 +11,8 @@
 #include "platform/images/StillImageDecoder.h"
 #include "platform/animation/AnimatedPictureDecoder.h"
 #include "platform/video/FfmpegVideoDecoder.h"
-#include "shell/core/Workbench.h"
-#include "shell/views/OrviStyle.h"
+#include "core/Workbench.h"
+#include "style/OrviStyle.h"
 #include "tests/support/Fakes.h"
 
 #include <QApplication>

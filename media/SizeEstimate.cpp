@@ -393,12 +393,14 @@ private:
                 static_cast<int64_t>(std::ceil(std::abs(rect.height)))};
     }
 
-    // A source picture decoded before for this frame at its drawn size or larger, or nullptr.
-    SharedPicture decodedBefore(const GIFFrame& frame) const {
+    // A source picture decoded before for this frame at its drawn size or larger (`exact`: at its drawn
+    // size), or nullptr.
+    SharedPicture decodedBefore(const GIFFrame& frame, bool exact = false) const {
         const auto [width, height] = drawnSize(frame);
-        if (auto found = cache_.pictures.find(pictureKey(frame)); found != cache_.pictures.end() &&
-                                                                  found->second.width >= width &&
-                                                                  found->second.height >= height) {
+        if (auto found = cache_.pictures.find(pictureKey(frame));
+            found != cache_.pictures.end() && found->second.width >= width &&
+            found->second.height >= height &&
+            (!exact || (found->second.width == width && found->second.height == height))) {
             return found->second.picture;
         }
         return nullptr;
@@ -437,11 +439,14 @@ private:
             Measured m{i, {}, false, false, nullptr, {}, {}, false, nullptr};
             const std::string key = measureKey(frame, options_, transparency_);
             const bool preview = fullSizeIsPreview(frame);
+            // With reuse, pictures are decoded at their drawn size, as the export decodes them: its exact
+            // matches of pixels change with a picture scaled down twice, and so would the estimate of a
+            // fit against a fresh one.
             if (auto found = cache_.measures.find(key); found != cache_.measures.end()) {
                 m.small = found->second;
                 m.known = true;
             } else if (!preview) {
-                m.picture = decodedBefore(frame);
+                m.picture = decodedBefore(frame, compression_.reuse);
                 m.decode = !m.picture;
             }
             if (compression_.reuse) {
@@ -452,10 +457,10 @@ private:
                     m.pairFull = found->second;
                 } else {
                     const GIFFrame& other = frames_[static_cast<size_t>(*m.neighbour)];
-                    m.neighbourPicture = decodedBefore(other);
+                    m.neighbourPicture = decodedBefore(other, true);
                     m.decodeNeighbour = !m.neighbourPicture;
-                    if (!m.picture && !m.decode) {
-                        m.picture = decodedBefore(frame);
+                    if (!m.decode) {
+                        m.picture = decodedBefore(frame, true);
                         m.decode = !m.picture;
                     }
                 }
@@ -630,7 +635,8 @@ private:
             return std::nullopt;
         }
         auto usable = [&](int64_t a, int64_t b) {  // a before b
-            return a >= 0 && b < n_ && frames_[static_cast<size_t>(a)].url == frames_[static_cast<size_t>(b)].url &&
+            return a >= 0 && b < n_ &&
+                   frames_[static_cast<size_t>(a)].url == frames_[static_cast<size_t>(b)].url &&
                    frames_[static_cast<size_t>(a)].time && !samePicture(b);
         };
         if (usable(i - 1, i)) {
@@ -679,8 +685,10 @@ private:
         const double smallArea = static_cast<double>(small_.width * small_.height);
         double area = smallArea;
         if (!change.whole) {
-            const GIFRect rect = FrameChanges::toCanvas(change.rect, small_.scale, options_.width, options_.height);
-            area = std::min(smallArea, static_cast<double>(rect.width * rect.height) * small_.scale * small_.scale);
+            const GIFRect rect =
+                FrameChanges::toCanvas(change.rect, small_.scale, options_.width, options_.height);
+            area = std::min(smallArea,
+                            static_cast<double>(rect.width * rect.height) * small_.scale * small_.scale);
         }
         const double changedArea = static_cast<double>(change.rect.width * change.rect.height);
         if (small < kLeastPairBytes || changedArea <= 0) {

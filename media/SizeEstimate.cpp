@@ -40,7 +40,9 @@ constexpr int64_t kTries = 4;        // pictures looked at per clip, and among t
 constexpr double kClipStep = 1.0;    // seconds from a flat picture of a clip to the next looked at
 constexpr double kSecondStep = 0.5;  // seconds from a clip's first measured picture to its second
 constexpr size_t kMeasuresKept = 512;
-constexpr size_t kPicturesKept = 8;
+// A pair whose later frame costs fewer bytes than this on the small canvas says little about its price.
+constexpr double kLeastPairBytes = 64;
+constexpr size_t kPicturesKept = 16;
 constexpr int64_t kAnyDelay = 10;  // a delay's value does not change a frame's bytes
 
 std::string pictureKey(const GIFFrame& frame) {
@@ -163,7 +165,8 @@ public:
                     FrameChanges::toCanvas(change.rect, small_.scale, options_.width, options_.height);
                 area = std::min(smallArea, static_cast<double>(rect.width * rect.height) * scaleArea);
             }
-            total += overhead + pair->density * area * ratioOf(i);
+            const std::optional<double> measured = pairRatioOf(i);
+            total += overhead + pair->density * area * (measured ? *measured : ratioOf(i));
         }
         return static_cast<int64_t>(std::llround(total));
     }
@@ -391,12 +394,14 @@ private:
                 static_cast<int64_t>(std::ceil(std::abs(rect.height)))};
     }
 
-    // A source picture decoded before for this frame at its drawn size or larger, or nullptr.
-    SharedPicture decodedBefore(const GIFFrame& frame) const {
+    // A source picture decoded before for this frame at its drawn size or larger (`exact`: at its drawn
+    // size), or nullptr.
+    SharedPicture decodedBefore(const GIFFrame& frame, bool exact = false) const {
         const auto [width, height] = drawnSize(frame);
-        if (auto found = cache_.pictures.find(pictureKey(frame)); found != cache_.pictures.end() &&
-                                                                  found->second.width >= width &&
-                                                                  found->second.height >= height) {
+        if (auto found = cache_.pictures.find(pictureKey(frame));
+            found != cache_.pictures.end() && found->second.width >= width &&
+            found->second.height >= height &&
+            (!exact || (found->second.width == width && found->second.height == height))) {
             return found->second.picture;
         }
         return nullptr;
@@ -410,6 +415,12 @@ private:
         bool known = false;  // in the cache already
         bool decode = false;
         SharedPicture picture;
+        // With reuse, a clip's picture is also written after its neighbour in the document (before it, or
+        // after it for the first): reuse finds other runs at full size than on the small canvas.
+        std::optional<int64_t> neighbour;
+        std::optional<int64_t> pairFull;  // in the cache already
+        bool decodeNeighbour = false;
+        SharedPicture neighbourPicture;
     };
 
     // The first frame, then up to two pictures about a second apart in each clip (one of a short clip)
@@ -426,14 +437,36 @@ private:
             if (!always && flatPreview(frame)) {
                 return false;
             }
-            Measured m{i, {}, false, false, nullptr};
+            Measured m{i, {}, false, false, nullptr, {}, {}, false, nullptr};
             const std::string key = measureKey(frame, options_, transparency_);
+            const bool preview = fullSizeIsPreview(frame);
+            // With reuse, pictures are decoded at their drawn size, as the export decodes them: its exact
+            // matches of pixels change with a picture scaled down twice, and so would the estimate of a
+            // fit against a fresh one.
             if (auto found = cache_.measures.find(key); found != cache_.measures.end()) {
                 m.small = found->second;
                 m.known = true;
-            } else if (!fullSizeIsPreview(frame)) {
-                m.picture = decodedBefore(frame);
+            } else if (!preview) {
+                m.picture = decodedBefore(frame, compression_.reuse);
                 m.decode = !m.picture;
+            }
+            if (compression_.reuse) {
+                m.neighbour = neighbourOf(i);
+            }
+            if (m.neighbour && !preview) {
+                if (auto found = cache_.pairs.find(pairKey(i, *m.neighbour)); found != cache_.pairs.end()) {
+                    m.pairFull = found->second;
+                } else {
+                    const GIFFrame& other = frames_[static_cast<size_t>(*m.neighbour)];
+                    m.neighbourPicture = decodedBefore(other, true);
+                    m.decodeNeighbour = !m.neighbourPicture;
+                    if (!m.decode) {
+                        m.picture = decodedBefore(frame, true);
+                        m.decode = !m.picture;
+                    }
+                }
+            } else if (preview) {
+                m.neighbour.reset();
             }
             chosen.push_back(std::move(m));
             return true;
@@ -511,16 +544,27 @@ private:
     // Decodes the chosen pictures that need it, on the calling thread. A picture that cannot be read is
     // left out; cancellation ends the work and is noticed by the estimate's own next check.
     void decode(std::vector<Measured>& chosen) {
-        for (Measured& m : chosen) {
-            if (!m.decode) {
-                continue;
-            }
+        auto one = [&](int64_t i, SharedPicture& picture) {
             try {
-                m.picture = sources_.sourcePicture(frames_[static_cast<size_t>(m.position)]);
+                picture = sources_.sourcePicture(frames_[static_cast<size_t>(i)]);
             } catch (const TaskCancelled&) {
-                return;
+                return false;
             } catch (const std::exception&) {
-                m.picture = nullptr;
+                picture = nullptr;
+            }
+            return true;
+        };
+        for (Measured& m : chosen) {
+            // In the clip's order, so that a clip opened for a few pictures decodes on from the one before.
+            const bool neighbourFirst = m.neighbour && *m.neighbour < m.position;
+            if (neighbourFirst && m.decodeNeighbour && !one(*m.neighbour, m.neighbourPicture)) {
+                return;
+            }
+            if (m.decode && !one(m.position, m.picture)) {
+                return;
+            }
+            if (!neighbourFirst && m.decodeNeighbour && !one(*m.neighbour, m.neighbourPicture)) {
+                return;
             }
         }
     }
@@ -532,22 +576,21 @@ private:
             const GIFFrame& frame = frames_[static_cast<size_t>(m.position)];
             const std::string key = measureKey(frame, options_, transparency_);
             std::optional<EstimateCache::Measure> result;
+            if (m.decode && m.picture) {
+                keepPicture(frame, m.picture);
+            }
+            if (m.decodeNeighbour && m.neighbourPicture) {
+                keepPicture(frames_[static_cast<size_t>(*m.neighbour)], m.neighbourPicture);
+            }
             if (m.known) {
                 result = cache_.measures[key];
             } else if (fullSizeIsPreview(frame)) {
                 result = EstimateCache::Measure{m.small.small, m.small.small};
             } else if (m.picture) {
-                if (m.decode) {
-                    ++cache_.decoded;
-                    if (cache_.pictures.size() >= kPicturesKept) {
-                        cache_.pictures.clear();
-                    }
-                    const auto [width, height] = drawnSize(frame);
-                    cache_.pictures[pictureKey(frame)] = {m.picture, width, height};
-                }
                 result = EstimateCache::Measure{wholeBytes(sources_.draw(frame, m.picture)), m.small.small};
                 ++cache_.measured;
             }
+            measurePair(m);
             if (!result) {
                 continue;
             }
@@ -565,6 +608,124 @@ private:
                 (frame.time ? clipRatio_ : stillRatio_).add(*result, repeat_);
             }
         }
+    }
+
+    void keepPicture(const GIFFrame& frame, const SharedPicture& picture) {
+        ++cache_.decoded;
+        if (cache_.pictures.size() >= kPicturesKept) {
+            cache_.pictures.clear();
+        }
+        const auto [width, height] = drawnSize(frame);
+        cache_.pictures[pictureKey(frame)] = {picture, width, height};
+    }
+
+    std::string pairKey(int64_t i, int64_t neighbour) const {
+        const int64_t a = std::min(i, neighbour);
+        const int64_t b = std::max(i, neighbour);
+        return measureKey(frames_[static_cast<size_t>(a)], options_, transparency_) + '#' +
+               measureKey(frames_[static_cast<size_t>(b)], options_, transparency_);
+    }
+
+    // The clip frame next to frame i in the document that draws another picture of the same clip: the
+    // one before, else (the first frame) the one after. Only with reuse are pairs priced at full size:
+    // the small canvas's smoother pictures reuse more of what is shown, but without it their changed
+    // pixels scale as whole pictures do (measured pairs put a flat clip 7 % lower, no closer elsewhere).
+    std::optional<int64_t> neighbourOf(int64_t i) const {
+        const GIFFrame& frame = frames_[static_cast<size_t>(i)];
+        if (!frame.time) {
+            return std::nullopt;
+        }
+        auto usable = [&](int64_t a, int64_t b) {  // a before b
+            return a >= 0 && b < n_ &&
+                   frames_[static_cast<size_t>(a)].url == frames_[static_cast<size_t>(b)].url &&
+                   frames_[static_cast<size_t>(a)].time && !samePicture(b);
+        };
+        if (usable(i - 1, i)) {
+            return i - 1;
+        }
+        if (usable(i, i + 1)) {
+            return i + 1;
+        }
+        return std::nullopt;
+    }
+
+    // The bytes of the later frame of m's pair at full size against what the small canvas's pricing says
+    // for it, added to its source's pair ratio.
+    void measurePair(Measured& m) {
+        if (!m.neighbour) {
+            return;
+        }
+        const int64_t a = std::min(m.position, *m.neighbour);
+        const int64_t b = std::max(m.position, *m.neighbour);
+        std::optional<int64_t> full = m.pairFull;
+        if (!full) {
+            if (!m.picture || !m.neighbourPicture) {
+                return;
+            }
+            const SharedPicture& pa = a == m.position ? m.picture : m.neighbourPicture;
+            const SharedPicture& pb = b == m.position ? m.picture : m.neighbourPicture;
+            const GIFFrame& fa = frames_[static_cast<size_t>(a)];
+            const GIFFrame& fb = frames_[static_cast<size_t>(b)];
+            const GIFRaster before = sources_.draw(fa, pa);
+            const GIFRaster now = sources_.draw(fb, pb);
+            full = laterBytes(before, now);
+            ++cache_.measured;
+            if (cache_.pairs.size() >= kMeasuresKept) {
+                cache_.pairs.clear();
+            }
+            cache_.pairs[pairKey(a, b)] = *full;
+        }
+        const GIFRaster before = drawSmall(a);
+        const GIFRaster now = drawSmall(b);
+        const FrameChanges::Change change = changeOf(before, now);
+        if (change.repeat) {
+            return;
+        }
+        const int64_t overhead = options_.quality == GIFQuality::high ? repeatCost(before) : repeat_;
+        const auto small = static_cast<double>(std::max<int64_t>(0, laterBytes(before, now) - overhead));
+        const double smallArea = static_cast<double>(small_.width * small_.height);
+        double area = smallArea;
+        if (!change.whole) {
+            const GIFRect rect =
+                FrameChanges::toCanvas(change.rect, small_.scale, options_.width, options_.height);
+            area = std::min(smallArea,
+                            static_cast<double>(rect.width * rect.height) * small_.scale * small_.scale);
+        }
+        const double changedArea = static_cast<double>(change.rect.width * change.rect.height);
+        if (small < kLeastPairBytes || changedArea <= 0) {
+            return;
+        }
+        const double predicted = small / changedArea * area;
+        PairRatio& r = pairRatios_[frames_[static_cast<size_t>(b)].url.string()];
+        r.full += static_cast<double>(std::max<int64_t>(0, *full - overhead));
+        r.predicted += predicted;
+    }
+
+    // The writer's bytes for `now` written after `before`.
+    int64_t laterBytes(const GIFRaster& before, const GIFRaster& now) const {
+        GIFEncoder encoder = writer(before.width, before.height);
+        encoder.frame(before, kAnyDelay, transparency_ ? &now : nullptr);
+        const size_t start = encoder.data().size();
+        encoder.frame(now, kAnyDelay, transparency_ ? &now : nullptr);
+        return static_cast<int64_t>(encoder.data().size() - start);
+    }
+
+    // The writer's decision for `now` after `before`, as FrameChanges works it out.
+    FrameChanges::Change changeOf(const GIFRaster& before, const GIFRaster& now) const {
+        const std::vector<FrameChanges::Change> two = FrameChanges::changes(
+            2, [&](int64_t k) { return k == 0 ? before : now; }, [](int64_t) { return false; }, transparency_,
+            transparency_, options_.dither);
+        return two[1];
+    }
+
+    // How many times the small canvas's pricing frame i's changed pixels cost at full size, measured on a
+    // pair of its source's, or nullopt.
+    std::optional<double> pairRatioOf(int64_t i) const {
+        if (auto found = pairRatios_.find(frames_[static_cast<size_t>(i)].url.string());
+            found != pairRatios_.end() && found->second.predicted > 0 && found->second.full > 0) {
+            return found->second.full / found->second.predicted;
+        }
+        return std::nullopt;
     }
 
     // How many times its bytes on the small canvas frame i's picture costs at full size.
@@ -608,6 +769,11 @@ private:
     std::optional<EstimateCache::Measure> first_;  // the first frame's, unless its file cannot be read
     std::vector<int64_t> runs_;  // by frame: the number of its run of frames from one source
     std::map<std::string, Ratio> bySource_;
+    struct PairRatio {
+        double full = 0;
+        double predicted = 0;
+    };
+    std::map<std::string, PairRatio> pairRatios_;
     Ratio clipRatio_;
     Ratio stillRatio_;
 };

@@ -32,6 +32,8 @@ struct EstimateCache {
 
     std::mutex mutex;
     std::map<std::string, Measure> measures;
+    // By neighbour pair: the bytes of the later frame written after the earlier at full size.
+    std::map<std::string, int64_t> pairs;
     std::map<std::string, Decoded> pictures;
     // Counters of the last estimate, for tests and benchmarks.
     int64_t measured = 0;  // pictures written at full size

@@ -199,36 +199,56 @@ TEST_F(SizeEstimate, AStillCameraCostsTheFirstFrameAndATinyImagePerRepeat) {
 }
 
 TEST_F(SizeEstimate, ACacheSparesTheFullSizeWorkOfTimingAndTheDecodingOfASmallerCanvas) {
-    GIFMedia::EstimateCache cache;
-    const int64_t first = estimate(&cache);
-    EXPECT_GT(cache.measured, 0);
-    EXPECT_GT(cache.decoded, 0);
-    const int opens = fakes.video.opens;
+    // The smaller file also writes neighbour pairs at full size, which the cache keeps as well.
+    const std::vector<GIFFrame> original = frames;
+    for (const bool smaller : {false, true}) {
+        SCOPED_TRACE(smaller ? "smaller" : "plain");
+        frames = original;
+        options = GIFOptions{};
+        options.width = 640;
+        options.height = 360;
+        options.transparent = false;
+        options.smaller = smaller;
+        fakes.video.opens = 0;
+        GIFMedia::EstimateCache cache;
+        const int64_t first = estimate(&cache);
+        EXPECT_GT(cache.measured, 0);
+        EXPECT_GT(cache.decoded, 0);
+        const int opens = fakes.video.opens;
 
-    EXPECT_EQ(estimate(&cache), first);
-    EXPECT_EQ(cache.measured, 0);
-    EXPECT_EQ(fakes.video.opens, opens);
+        EXPECT_EQ(estimate(&cache), first);
+        EXPECT_EQ(cache.measured, 0);
+        EXPECT_EQ(cache.decoded, 0);
+        EXPECT_EQ(fakes.video.opens, opens);
 
-    for (GIFFrame& frame : frames) {
-        frame.duration = 0.3;
+        for (GIFFrame& frame : frames) {
+            frame.duration = 0.3;
+        }
+        options.loop = GIFLoop::none;
+        EXPECT_EQ(estimate(&cache), first - 19);  // no looping extension; the delays cost nothing more
+        EXPECT_EQ(cache.measured, 0);
+
+        options.width = 480;
+        options.height = 270;
+        const int64_t smallerCanvas = estimate(&cache);
+        EXPECT_LT(smallerCanvas, first);
+        EXPECT_GT(cache.measured, 0);
+        if (!smaller) {
+            EXPECT_EQ(cache.decoded, 0);
+            EXPECT_EQ(fakes.video.opens, opens);
+        } else {
+            // With reuse, pictures are decoded at the canvas's size, as the export decodes them (its exact
+            // matches of pixels change with a picture scaled down twice), so a fresh estimate agrees.
+            GIFMedia::EstimateCache fresh;
+            EXPECT_EQ(estimate(&fresh), smallerCanvas);
+        }
+
+        // A larger canvas needs its pictures decoded again.
+        options.width = 1280;
+        options.height = 720;
+        estimate(&cache);
+        EXPECT_GT(cache.decoded, 0);
     }
-    options.loop = GIFLoop::none;
-    EXPECT_EQ(estimate(&cache), first - 19);  // no looping extension; the delays cost nothing more
-    EXPECT_EQ(cache.measured, 0);
-
-    options.width = 480;
-    options.height = 270;
-    const int64_t smaller = estimate(&cache);
-    EXPECT_LT(smaller, first);
-    EXPECT_GT(cache.measured, 0);
-    EXPECT_EQ(cache.decoded, 0);
-    EXPECT_EQ(fakes.video.opens, opens);
-
-    // A larger canvas needs its pictures decoded again.
-    options.width = 1280;
-    options.height = 720;
-    estimate(&cache);
-    EXPECT_GT(cache.decoded, 0);
 }
 
 TEST_F(SizeEstimate, AClipThatCannotBeReadIsPricedFromItsPreviews) {

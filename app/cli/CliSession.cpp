@@ -198,13 +198,16 @@ void CliSession::interrupt(int status) {
         return;
     }
     interrupted_ = status;
+    // The job is asked to stop before the line goes out: whatever follows the line sees the request.
+    const bool busy = workbench_.busy();
+    if (busy) {
+        workbench_.cancelJob();
+    }
     clearProgress();
     err_ << cancelled << '\n' << std::flush;
-    if (!workbench_.busy()) {
+    if (!busy) {
         end(status);
-        return;
     }
-    workbench_.cancelJob();
 }
 
 void CliSession::jobEnded() {

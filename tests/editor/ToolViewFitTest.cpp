@@ -176,7 +176,7 @@ TEST_F(ToolViewFit, NothingOverTheLimitIsEverWritten) {
         SCOPED_TRACE(width);
         editor.setWidth(width);
         const std::filesystem::path target =
-            folder / ("w" + std::to_string(static_cast<int>(width)) + ".gif");
+            folder / (std::string("w").append(std::to_string(static_cast<int>(width))).append(".gif"));
         panels.save = target;
         editor.exportGIF(false);
         settle();

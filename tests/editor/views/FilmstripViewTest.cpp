@@ -300,7 +300,7 @@ TEST_F(Filmstrip, ArrowKeysMoveTheSelectionAndShiftExtendsIt) {
 TEST_F(Filmstrip, KeysAndNewFramesScrollIntoView) {
     std::vector<std::filesystem::path> files;
     for (int i = 0; i < 40; ++i) {
-        files.push_back(still("f" + std::to_string(i) + ".png"));
+        files.push_back(still(std::string("f").append(std::to_string(i)).append(".png")));
     }
     import(files);
     QCoreApplication::processEvents();

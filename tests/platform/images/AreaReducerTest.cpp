@@ -26,9 +26,10 @@ std::array<int, 4> at(const Picture& picture, int64_t x, int64_t y) {
 
 TEST(AreaReducer, EveryOrientationPutsTheStoredCornerWhereItShows) {
     // Stored 3 × 2, each pixel's red its index: 0 1 2 / 3 4 5.
-    std::vector<uint8_t> stored;
+    std::vector<uint8_t> stored(6 * 4, 0);
     for (uint8_t i = 0; i < 6; ++i) {
-        stored.insert(stored.end(), {i, 0, 0, 255});
+        stored[i * 4u] = i;
+        stored[i * 4u + 3] = 255;
     }
     // The upright picture's rows of red, for each EXIF orientation.
     const std::array<std::vector<std::vector<int>>, 9> upright{{

@@ -126,8 +126,8 @@ SettingsExportCard::SettingsExportCard(ToolView& tool, QWidget* parent)
         limits << QStringLiteral("%1 MB").arg(limit);
     }
     limits << QStringLiteral("Custom…") << QStringLiteral("Clear Limit");
-    const auto customIndex = static_cast<int>(std::size(limitChoices));
-    fitMenu_ = menuButton(QStringLiteral("Fit Under…"), limits, [this, customIndex](int index) {
+    constexpr auto customIndex = static_cast<int>(std::size(limitChoices));
+    fitMenu_ = menuButton(QStringLiteral("Fit Under…"), limits, [this](int index) {
         if (index < customIndex) {
             this->tool().fitUnder(static_cast<int64_t>(limitChoices[index] * megabyte));
         } else if (index == customIndex) {

@@ -256,7 +256,7 @@ void FfmpegVideoSource::State::open(const std::filesystem::path& file) {
     // Times are the file's, counted from its earliest stream: MPEG-TS and Ogg clocks seldom begin at
     // zero, and a video track that starts after the audio starts (and ends) that much later.
     if (stream != nullptr && context->start_time != noTimestamp && context->start_time > 0) {
-        origin = av_rescale_q(context->start_time, AV_TIME_BASE_Q, stream->time_base);
+        origin = av_rescale_q(context->start_time, AVRational{1, AV_TIME_BASE}, stream->time_base);
     }
     if (stream != nullptr && stream->duration != noTimestamp && stream->duration > 0) {
         const int64_t start =

@@ -50,7 +50,7 @@ extern "C" int renameat2(int oldDirectory, const char* oldPath, int newDirectory
     return real(oldDirectory, oldPath, newDirectory, newPath, flags);
 }
 
-extern "C" int fsync(int fd) noexcept {
+extern "C" int fsync(int fd) {
     char target[4096] = {};
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);

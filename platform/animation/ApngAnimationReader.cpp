@@ -2,6 +2,7 @@
 #include "platform/animation/ApngAnimationReader.h"
 
 #include "platform/PlatformError.h"
+#include "platform/video/FfmpegSupport.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,6 +19,14 @@ extern "C" {
 
 namespace {
 
+using ffmpeg::check;
+using ffmpeg::CodecFreer;
+using ffmpeg::fail;
+using ffmpeg::FormatCloser;
+using ffmpeg::FrameFreer;
+using ffmpeg::PacketFreer;
+using ffmpeg::ScalerFreer;
+
 constexpr int64_t kLargestCanvasPixels = int64_t{64} << 20;
 
 void silenceLogging() {
@@ -25,33 +34,6 @@ void silenceLogging() {
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
-[[noreturn]] void fail(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    throw PlatformError(text);
-}
-
-void check(int code) {
-    if (code < 0) {
-        fail(code);
-    }
-}
-
-struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct ScalerFreer {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
 
 uint32_t bigEndian(const uint8_t* bytes) {
     return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];

@@ -2,6 +2,7 @@
 #include "platform/video/FfmpegVideoSource.h"
 
 #include "platform/PlatformError.h"
+#include "platform/video/FfmpegSupport.h"
 #include "platform/video/Orientation.h"
 #include "platform/video/PictureConverter.h"
 
@@ -31,6 +32,13 @@ extern "C" {
 #include <vector>
 
 namespace {
+
+using ffmpeg::check;
+using ffmpeg::CodecFreer;
+using ffmpeg::fail;
+using ffmpeg::FormatCloser;
+using ffmpeg::FrameFreer;
+using ffmpeg::PacketFreer;
 
 constexpr int64_t noTimestamp = std::numeric_limits<int64_t>::min();  // AV_NOPTS_VALUE
 static_assert(noTimestamp == static_cast<int64_t>(UINT64_C(0x8000000000000000)));
@@ -76,34 +84,6 @@ void silenceLogging() {
     });
 }
 
-std::string errorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-[[noreturn]] void fail(int code) {
-    throw PlatformError(errorText(code));
-}
-
-void check(int code) {
-    if (code < 0) {
-        fail(code);
-    }
-}
-
-struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
 
 int64_t frameDuration(const AVFrame* frame) {
 #if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)

@@ -2,6 +2,7 @@
 #include "platform/video/PictureConverter.h"
 
 #include "platform/PlatformError.h"
+#include "platform/video/FfmpegSupport.h"
 
 extern "C" {
 #include <libavutil/cpu.h>
@@ -23,34 +24,17 @@ extern "C" {
 
 namespace {
 
+using ffmpeg::check;
+using ffmpeg::fail;
+using ffmpeg::FrameFreer;
+using ffmpeg::ScalerFreer;
+
 // Conversion threads: swscale splits a picture into bands of rows, one per thread, with the same bytes
 // as one thread; past eight the bands are too short to pay for the hand-over.
 constexpr int largestScalerThreads = 8;
 // Pixels per thread of the light pass at least: below, starting a thread costs more than it saves.
 constexpr int64_t lightPassBand = int64_t{1} << 17;
 
-std::string errorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-[[noreturn]] void fail(int code) {
-    throw PlatformError(errorText(code));
-}
-
-void check(int code) {
-    if (code < 0) {
-        fail(code);
-    }
-}
-
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct ScalerFreer {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
 
 // Exact c·a/255, rounded.
 inline uint8_t premultiplied(unsigned c, unsigned a) {

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,6 +29,29 @@ bool isEstimateLine(const std::string& line) {
     const std::string bytes = line.substr(open + 2, line.size() - open - 2 - std::string(" bytes)\n").size());
     return open > about.size() && !bytes.empty() &&
            bytes.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// "import 0.123 s\nestimate 0.045 s\n": each phase with its seconds to the millisecond.
+bool isTimings(const std::string& text, const std::vector<std::string>& phases) {
+    size_t at = 0;
+    for (const std::string& phase : phases) {
+        const std::string start = phase + " ";
+        if (text.compare(at, start.size(), start) != 0) {
+            return false;
+        }
+        at += start.size();
+        const size_t point = text.find('.', at);
+        const size_t end = text.find(" s\n", at);
+        if (point == std::string::npos || end == std::string::npos || point == at || end != point + 4) {
+            return false;
+        }
+        const std::string digits = text.substr(at, point - at) + text.substr(point + 1, 3);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) {
+            return false;
+        }
+        at = end + 3;
+    }
+    return at == text.size();
 }
 
 const std::string tooLong =
@@ -176,9 +198,7 @@ TEST(CliProgram, EstimatePrintsTheSizeAndWritesNothing) {
     const CliResult timed = runCli({"--estimate", "--timings", fixture("video/clip-2s.mp4")}, folder.path());
     EXPECT_EQ(timed.status, 0) << timed.err;
     EXPECT_TRUE(isEstimateLine(timed.out)) << timed.out;
-    EXPECT_TRUE(
-        std::regex_match(timed.err, std::regex("import [0-9]+\\.[0-9]{3} s\nestimate [0-9]+\\.[0-9]{3} s\n")))
-        << timed.err;
+    EXPECT_TRUE(isTimings(timed.err, {"import", "estimate"})) << timed.err;
 
     const CliResult empty = runCli({"--estimate", fixture("video/clip-30.01s.mp4")}, folder.path());
     EXPECT_EQ(empty.status, 1);

@@ -72,13 +72,27 @@ GIFMedia::Encoded run(const MediaServices& services, const std::vector<GIFFrame>
     for (int64_t p : written) {
         order.push_back(&frames[static_cast<size_t>(p)]);
     }
+    // The stills drawn from previews go first, before the drawing-ahead thread starts: the platform's
+    // drawing is used from one thread at a time. Merging the histograms is the same in any order.
+    Histogram fromPreviews;
+    std::vector<EncodePipeline::PaletteFrame> drawnInFull;
+    {
+        Renderer previews(services, options, true);
+        for (const EncodePipeline::PaletteFrame& chosenFrame : chosen) {
+            if (fromPreview(chosenFrame)) {
+                mergeWeighted(fromPreviews,
+                              previews.draw(frames[static_cast<size_t>(chosenFrame.position)])
+                                  .histogram(kPaletteSampleLimit),
+                              chosenFrame.weight);
+            } else {
+                drawnInFull.push_back(chosenFrame);
+            }
+        }
+    }
     RenderAhead drawn(renderer, std::move(order), !sample);
-
-    Renderer previews(services, options, true);
-    GIFPalette palette =
-        EncodePipeline::palette(chosen, options, transparency, [&](const EncodePipeline::PaletteFrame& c) {
-            return fromPreview(c) ? previews.draw(frames[static_cast<size_t>(c.position)]) : drawn.next();
-        });
+    GIFPalette palette = EncodePipeline::palette(
+        drawnInFull, options, transparency, [&](const EncodePipeline::PaletteFrame&) { return drawn.next(); },
+        &fromPreviews);
 
     GIFEncoder encoder(options.width, options.height, std::move(palette), options.quality == GIFQuality::high,
                        options.dither, options.loop, options.count, EncodePipeline::compressionOf(options));
@@ -166,8 +180,8 @@ GIFCompression compressionOf(const GIFOptions& options) {
 }
 
 GIFPalette palette(const std::vector<PaletteFrame>& chosen, const GIFOptions& options, bool transparency,
-                   const std::function<GIFRaster(const PaletteFrame&)>& draw) {
-    Histogram combined;
+                   const std::function<GIFRaster(const PaletteFrame&)>& draw, const Histogram* merged) {
+    Histogram combined = merged ? *merged : Histogram();
     for (const PaletteFrame& chosenFrame : chosen) {
         mergeWeighted(combined, draw(chosenFrame).histogram(kPaletteSampleLimit), chosenFrame.weight);
     }

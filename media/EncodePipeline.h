@@ -7,6 +7,7 @@
 
 #include "encoder/GIFEncoder.h"
 #include "encoder/GIFPalette.h"
+#include "encoder/Histogram.h"
 #include "encoder/GIFRaster.h"
 
 #include "media/GIFFrame.h"
@@ -45,8 +46,9 @@ bool needsTransparency(const std::vector<GIFFrame>& frames, const GIFOptions& op
 GIFCompression compressionOf(const GIFOptions& options);
 
 // The global palette from the rasters of the palette frames `chosen` (choosePaletteFrames), each drawn
-// once by `draw` in their order and merged by its weight. Throws what `draw` throws.
+// once by `draw` in their order and merged by its weight, added to the histogram `merged` of palette
+// frames taken already when given. Throws what `draw` throws.
 GIFPalette palette(const std::vector<PaletteFrame>& chosen, const GIFOptions& options, bool transparency,
-                   const std::function<GIFRaster(const PaletteFrame&)>& draw);
+                   const std::function<GIFRaster(const PaletteFrame&)>& draw, const Histogram* merged = nullptr);
 
 }  // namespace EncodePipeline

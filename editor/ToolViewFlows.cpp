@@ -159,6 +159,8 @@ void ToolView::askNextPart() {
         PartPlan done = std::move(plan);
         partPlan_ = std::nullopt;
         partQuestion_ = std::nullopt;
+        // The question's sheet goes before the job's comes.
+        notify();
         runImport(std::move(done.files), std::move(done.parts), std::move(done.skipped), false);
         return;
     }

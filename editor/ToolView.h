@@ -304,6 +304,8 @@ public:
         double clipLength = 0;
         double start = 0;
         double length = 10;
+        // The clip's picture at `start`, small; nothing until it is decoded (or when it cannot be).
+        SharedPicture picture;
     };
     static constexpr double longestPart = 30;
     static constexpr double shortestPart = 0.1;
@@ -420,6 +422,11 @@ private:
     void runImport(std::vector<std::filesystem::path> files, std::vector<std::optional<GIFMedia::ClipPart>> parts,
                    std::vector<bool> skipped, bool measure);
     void askNextPart();
+    // Decodes the picture at the question's start away from the interface thread, one at a time: a
+    // start moved meanwhile is decoded next, the ones passed over never.
+    void requestPartPicture();
+    bool partPictureBusy_ = false;
+    Uuid partQuestionId_ = Uuid::make();
     SRGBColor background_;
     std::optional<Uuid> preview_;
     std::optional<int64_t> estimate_;

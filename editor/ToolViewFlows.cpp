@@ -11,6 +11,9 @@
 #include "core/FileHelpers.h"
 #include "core/PrivateFiles.h"
 #include "core/Workbench.h"
+#include "platform/Background.h"
+#include "platform/Dispatcher.h"
+#include "platform/VideoDecoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +30,7 @@ const std::string importFailureTitle = "Some files couldn’t be opened";
 const std::string exportTitle = "Encoding GIF";
 const std::string tooLongText = "Video clips must be 30 seconds or shorter.";
 constexpr double defaultPartLength = 10;
+constexpr int64_t partPictureBox = 320;
 const std::string suggestedSaveName = "Animation.gif";
 const std::string clipboardPrefix(ToolView::copyPrefix);
 const std::string copiedTitle = "GIF copied";
@@ -170,7 +174,50 @@ void ToolView::askNextPart() {
     question.clipLength = length;
     question.length = std::min(defaultPartLength, length);
     partQuestion_ = question;
+    partQuestionId_ = Uuid::make();
+    requestPartPicture();
     notify();
+}
+
+void ToolView::requestPartPicture() {
+    if (!partQuestion_ || !partPlan_ || partPictureBusy_) {
+        return;
+    }
+    partPictureBusy_ = true;
+    const double start = partQuestion_->start;
+    const std::filesystem::path url = partPlan_->files[partPlan_->waiting.front().first];
+    Dispatcher& dispatcher = services_.dispatcher;
+    services_.background.run(
+        Background::Priority::userInitiated,
+        [this, media = services_.media, url, start, &dispatcher, alive = alive_, id = partQuestionId_] {
+            SharedPicture picture;
+            try {
+                picture = withFileAccess(url, [&] {
+                    std::unique_ptr<VideoSource> source = media.video.open(url);
+                    source->setMaximumSize(partPictureBox, partPictureBox);
+                    return source->picture(MediaTime{static_cast<int64_t>(std::llround(start * 1000)), 1000});
+                });
+            } catch (...) {
+                // Without a picture the question still stands; the import says what is wrong with the clip.
+            }
+            dispatcher.post([this, alive, id, start, picture = std::move(picture)] {
+                if (!*alive) {
+                    return;
+                }
+                partPictureBusy_ = false;
+                if (!partQuestion_ || id != partQuestionId_) {
+                    // The question that asked is answered; the next one asks for its own.
+                    requestPartPicture();
+                    return;
+                }
+                if (partQuestion_->start != start) {
+                    requestPartPicture();
+                    return;
+                }
+                partQuestion_->picture = picture;
+                notify();
+            });
+        });
 }
 
 void ToolView::setPartStart(double seconds) {
@@ -179,6 +226,7 @@ void ToolView::setPartStart(double seconds) {
     }
     const double latest = std::max(0.0, partQuestion_->clipLength - shortestPart);
     partQuestion_->start = std::round(std::clamp(seconds, 0.0, latest) * 1000) / 1000;
+    requestPartPicture();
     notify();
 }
 

@@ -123,6 +123,25 @@ TEST_F(ToolViewPart, StartAndLengthStayWithinTheClipAndThirtySeconds) {
     EXPECT_EQ(editor.frames().size(), 50u);
 }
 
+TEST_F(ToolViewPart, ThePictureAtTheStartIsDecodedOnceTheStartRests) {
+    std::vector<double> asked;
+    mediafakes::FakeClip made;
+    made.duration = 45;
+    made.onPicture = [&](MediaTime t) { asked.push_back(t.seconds()); };
+    import({clip("one.mp4", made)});
+    ASSERT_TRUE(editor.partQuestion()->picture);
+    EXPECT_EQ(asked, (std::vector<double>{0}));
+
+    // Starts set while a picture is being decoded: only the last one is decoded next.
+    editor.setPartStart(5);
+    editor.setPartStart(6);
+    editor.setPartStart(7.25);
+    settle();
+    EXPECT_EQ(asked, (std::vector<double>{0, 5, 7.25}));
+    ASSERT_TRUE(editor.partQuestion()->picture);
+    EXPECT_EQ(editor.partQuestion()->start, 7.25);
+}
+
 TEST_F(ToolViewPart, AnotherImportWaitsForTheQuestions) {
     import({video("one.mp4", 45)});
     import({still("a.png")});

@@ -312,6 +312,10 @@ int main(int argc, char** argv) {
         app->openURLs({std::filesystem::path(argv[2])});
         ok &= until([&] { return workspace->tool().partQuestion().has_value(); });
         workspace->tool().setPartStart(12.5);
+        ok &= until([&] {
+            const auto& question = workspace->tool().partQuestion();
+            return question && question->picture && question->start == 12.5;
+        });
         for (int round = 0; round < 3; ++round) {
             until([] { return true; });
         }

@@ -6,6 +6,8 @@
 #include "style/OrviStyle.h"
 
 #include <QEvent>
+#include <QImage>
+#include <QPixmap>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,6 +46,11 @@ PartSheet::PartSheet(ToolView& tool, QWidget* parent) : QWidget(parent), tool_(t
     title_->setWordWrap(true);
     title_->setTextFormat(Qt::PlainText);
     column->addWidget(title_);
+    picture_ = new QLabel(card_);
+    picture_->setFixedSize(pictureWidth, pictureHeight);
+    picture_->setAlignment(Qt::AlignCenter);
+    picture_->setStyleSheet(QStringLiteral("background: black;"));
+    column->addWidget(picture_, 0, Qt::AlignHCenter);
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
@@ -112,6 +119,21 @@ void PartSheet::sync() {
     }
     title_->setText(fromUtf8(question->title));
     clipLength_->setText(fromUtf8(ToolView::partTimeText(question->clipLength)));
+    if (question->picture.get() != shownPicture_) {
+        shownPicture_ = question->picture.get();
+        const SharedPicture& picture = question->picture;
+        if (picture && picture->width > 0 && picture->height > 0 &&
+            picture->rgba.size() >= static_cast<size_t>(picture->width * picture->height * 4)) {
+            const QImage source(picture->rgba.data(), static_cast<int>(picture->width),
+                                static_cast<int>(picture->height), static_cast<qsizetype>(picture->width * 4),
+                                QImage::Format_RGBA8888_Premultiplied);
+            // scaled() copies, so the label does not hold on to the shared pixels.
+            picture_->setPixmap(QPixmap::fromImage(
+                source.scaled(picture_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        } else {
+            picture_->clear();
+        }
+    }
     {
         const QSignalBlocker quiet(slider_);
         slider_->setRange(0, static_cast<int>(std::floor(question->clipLength * sliderSteps)));

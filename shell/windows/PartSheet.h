@@ -21,6 +21,8 @@ public:
     static constexpr int sheetWidth = 450;
     // The slider's steps are tenths of a second; the field takes milliseconds.
     static constexpr int sliderSteps = 10;
+    static constexpr int pictureWidth = 320;
+    static constexpr int pictureHeight = 180;
 
     // Follows `tool`, which must outlive the sheet; `parent` is the workspace content it covers.
     PartSheet(ToolView& tool, QWidget* parent);
@@ -30,6 +32,8 @@ public:
 
     QLabel* titleLabel() const noexcept { return title_; }
     QLabel* lengthOfClipLabel() const noexcept { return clipLength_; }
+    // The clip's picture at the start; empty until it is decoded.
+    QLabel* pictureLabel() const noexcept { return picture_; }
     QSlider* startSlider() const noexcept { return slider_; }
     QLineEdit* startField() const noexcept { return start_; }
     QLineEdit* lengthField() const noexcept { return length_; }
@@ -51,6 +55,8 @@ private:
     QWidget* card_;
     QLabel* title_;
     QLabel* clipLength_;
+    QLabel* picture_;
+    const void* shownPicture_ = nullptr;
     QSlider* slider_;
     QLineEdit* start_;
     QLineEdit* length_;

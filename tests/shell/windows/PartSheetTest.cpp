@@ -51,6 +51,7 @@ TEST_F(PartSheetTest, ShowsEachLongClipAndTakesTheTypedPart) {
     EXPECT_EQ(sheet()->startField()->text(), QStringLiteral("0:00.000"));
     EXPECT_EQ(sheet()->lengthField()->text(), QStringLiteral("10"));
     EXPECT_EQ(sheet()->startSlider()->maximum(), 450);
+    EXPECT_FALSE(sheet()->pictureLabel()->pixmap().isNull());
     EXPECT_EQ(sheet()->importButton()->text(), QStringLiteral("Import"));
     EXPECT_EQ(sheet()->skipButton()->text(), QStringLiteral("Skip"));
 

@@ -181,6 +181,8 @@ public:
     // The part of every clip that later imports take (the command line's --start and --length); the
     // whole clip, under the 30 s rule, without one.
     void setClipPart(std::optional<GIFMedia::ClipPart> part) { clipPart_ = std::move(part); }
+    // Whether imports ask which part of a clip over 30 s to take (the window) instead of refusing it.
+    void setAsksForParts(bool asks) noexcept { asksForParts_ = asks; }
     // "Repeats (1–99)": `value` clamped into 1...99 (not a number gives 1) with its fraction dropped.
     void commitRepeats(double value);
     // An export preset by name (unknown names get "Best Quality"): setWidth with its width, then its
@@ -293,6 +295,32 @@ public:
     // Imports `files` as a "Preparing frames" job and appends their frames; files that fail are listed in
     // a "Some files couldn’t be opened" report. Ignored while a job runs.
     void importFiles(const std::vector<std::filesystem::path>& files);
+    //
+    // With setAsksForParts, an import first measures its clips; for each one over 30 s, in order, it
+    // asks partQuestion() and waits for importPart() or skipPart(), then imports the files with the
+    // parts chosen. A skipped clip is listed in the report as too long.
+    struct PartQuestion {
+        std::string title;  // "Choose a Part of NAME"
+        double clipLength = 0;
+        double start = 0;
+        double length = 10;
+        // The clip's picture at `start`, small; nothing until it is decoded (or when it cannot be).
+        SharedPicture picture;
+    };
+    static constexpr double longestPart = 30;
+    static constexpr double shortestPart = 0.1;
+    const std::optional<PartQuestion>& partQuestion() const noexcept { return partQuestion_; }
+    // The question's start, to the millisecond, within the clip (leaving at least shortestPart).
+    void setPartStart(double seconds);
+    // The question's length, clamped into shortestPart...longestPart.
+    void setPartLength(double seconds);
+    // Answers the question: take the part shown, or leave the clip out.
+    void importPart();
+    void skipPart();
+    // A time as the part question shows it: "m:ss.fff".
+    static std::string partTimeText(double seconds);
+    // A time typed as seconds ("75.5") or m:ss(.fff) ("1:15.5"); nothing when it is neither.
+    static std::optional<double> parsePartTime(std::string_view text);
     // Encodes the document as an "Encoding GIF" job and saves it where the save panel says, never
     // replacing a file ("GIF saved"), or with `copy` puts it on the clipboard ("GIF copied").
     // Ignored while a job runs or when the save panel is cancelled. With a limit, a file that comes out
@@ -380,6 +408,25 @@ private:
     int64_t fps_ = 15;
     GIFMedia::ClipPreviews clipPreviews_ = GIFMedia::ClipPreviews::every;
     std::optional<GIFMedia::ClipPart> clipPart_;
+    bool asksForParts_ = false;
+    // An import waiting for its part questions: the files, each one's part, which were skipped, and
+    // the long clips (index and length) still to ask about.
+    struct PartPlan {
+        std::vector<std::filesystem::path> files;
+        std::vector<std::optional<GIFMedia::ClipPart>> parts;
+        std::vector<bool> skipped;
+        std::vector<std::pair<size_t, double>> waiting;
+    };
+    std::optional<PartPlan> partPlan_;
+    std::optional<PartQuestion> partQuestion_;
+    void runImport(std::vector<std::filesystem::path> files, std::vector<std::optional<GIFMedia::ClipPart>> parts,
+                   std::vector<bool> skipped, bool measure);
+    void askNextPart();
+    // Decodes the picture at the question's start away from the interface thread, one at a time: a
+    // start moved meanwhile is decoded next, the ones passed over never.
+    void requestPartPicture();
+    bool partPictureBusy_ = false;
+    Uuid partQuestionId_ = Uuid::make();
     SRGBColor background_;
     std::optional<Uuid> preview_;
     std::optional<int64_t> estimate_;

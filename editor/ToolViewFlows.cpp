@@ -11,7 +11,13 @@
 #include "core/FileHelpers.h"
 #include "core/PrivateFiles.h"
 #include "core/Workbench.h"
+#include "platform/Background.h"
+#include "platform/Dispatcher.h"
+#include "platform/VideoDecoder.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <exception>
 #include <optional>
 #include <system_error>
@@ -22,6 +28,9 @@ namespace {
 const std::string importTitle = "Preparing frames";
 const std::string importFailureTitle = "Some files couldn’t be opened";
 const std::string exportTitle = "Encoding GIF";
+const std::string tooLongText = "Video clips must be 30 seconds or shorter.";
+constexpr double defaultPartLength = 10;
+constexpr int64_t partPictureBox = 320;
 const std::string suggestedSaveName = "Animation.gif";
 const std::string clipboardPrefix(ToolView::copyPrefix);
 const std::string copiedTitle = "GIF copied";
@@ -33,6 +42,7 @@ const std::string revealFailedTitle = "Couldn’t show the folder";
 struct Imported {
     std::vector<GIFFrame> frames;
     std::vector<std::string> failures;  // "name: description"
+    std::vector<std::pair<size_t, double>> longClips;  // measured clips over 30 s: index and length
 };
 
 struct Exported {
@@ -64,26 +74,50 @@ void ToolView::registerWithWorkbench() {
 }
 
 void ToolView::importFiles(const std::vector<std::filesystem::path>& files) {
-    if (workbench_.busy()) {
+    if (workbench_.busy() || partPlan_) {
         return;
     }
     halt();
+    std::vector<std::optional<GIFMedia::ClipPart>> parts(files.size(), clipPart_);
+    runImport(files, std::move(parts), std::vector<bool>(files.size(), false), asksForParts_ && !clipPart_);
+}
+
+void ToolView::runImport(std::vector<std::filesystem::path> files,
+                         std::vector<std::optional<GIFMedia::ClipPart>> parts, std::vector<bool> skipped,
+                         bool measure) {
     const auto fps = static_cast<int32_t>(fps_);
     workbench_.perform(
         importTitle,
-        [media = services_.media, files, fps, previews = clipPreviews_,
-         part = clipPart_](const ProgressReporter& progress) {
+        [media = services_.media, files, fps, previews = clipPreviews_, parts, skipped,
+         measure](const ProgressReporter& progress) {
             Imported imported;
             const size_t n = files.size();
+            if (measure) {
+                progress(std::nullopt, {});
+                for (size_t i = 0; i < n; ++i) {
+                    checkCancellation();
+                    if (std::optional<double> length = GIFMedia::longClipLength(media, files[i])) {
+                        imported.longClips.emplace_back(i, *length);
+                    }
+                }
+                // The questions come first; the files are read once they are answered.
+                if (!imported.longClips.empty()) {
+                    return imported;
+                }
+            }
             for (size_t i = 0; i < n; ++i) {
                 checkCancellation();
                 const std::string fileName = files[i].filename().string();
+                if (skipped[i]) {
+                    imported.failures.push_back(fileName + ": " + tooLongText);
+                    continue;
+                }
                 // Before the first file is read there is nothing to measure: the bar shows busy.
                 progress(
                     i == 0 ? std::nullopt : std::optional(static_cast<double>(i) / static_cast<double>(n)),
                     fileName);
                 try {
-                    std::vector<GIFFrame> frames = GIFMedia::load(media, files[i], fps, previews, part);
+                    std::vector<GIFFrame> frames = GIFMedia::load(media, files[i], fps, previews, parts[i]);
                     imported.frames.insert(imported.frames.end(), std::make_move_iterator(frames.begin()),
                                            std::make_move_iterator(frames.end()));
                 } catch (const TaskCancelled&) {
@@ -95,8 +129,13 @@ void ToolView::importFiles(const std::vector<std::filesystem::path>& files) {
             }
             return imported;
         },
-        [this, alive = alive_](Imported imported) {
+        [this, alive = alive_, files, parts, skipped](Imported imported) {
             if (!*alive) {
+                return;
+            }
+            if (!imported.longClips.empty()) {
+                partPlan_ = PartPlan{files, parts, skipped, std::move(imported.longClips)};
+                askNextPart();
                 return;
             }
             {
@@ -116,6 +155,154 @@ void ToolView::importFiles(const std::vector<std::filesystem::path>& files) {
             }
         });
     notify();
+}
+
+void ToolView::askNextPart() {
+    PartPlan& plan = *partPlan_;
+    if (plan.waiting.empty()) {
+        PartPlan done = std::move(plan);
+        partPlan_ = std::nullopt;
+        partQuestion_ = std::nullopt;
+        // The question's sheet goes before the job's comes.
+        notify();
+        runImport(std::move(done.files), std::move(done.parts), std::move(done.skipped), false);
+        return;
+    }
+    const auto [index, length] = plan.waiting.front();
+    PartQuestion question;
+    question.title = "Choose a Part of " + plan.files[index].filename().string();
+    question.clipLength = length;
+    question.length = std::min(defaultPartLength, length);
+    partQuestion_ = question;
+    partQuestionId_ = Uuid::make();
+    requestPartPicture();
+    notify();
+}
+
+void ToolView::requestPartPicture() {
+    if (!partQuestion_ || !partPlan_ || partPictureBusy_) {
+        return;
+    }
+    partPictureBusy_ = true;
+    const double start = partQuestion_->start;
+    const std::filesystem::path url = partPlan_->files[partPlan_->waiting.front().first];
+    Dispatcher& dispatcher = services_.dispatcher;
+    services_.background.run(
+        Background::Priority::userInitiated,
+        [this, media = services_.media, url, start, &dispatcher, alive = alive_, id = partQuestionId_] {
+            SharedPicture picture;
+            try {
+                picture = withFileAccess(url, [&] {
+                    std::unique_ptr<VideoSource> source = media.video.open(url);
+                    source->setMaximumSize(partPictureBox, partPictureBox);
+                    return source->picture(MediaTime{static_cast<int64_t>(std::llround(start * 1000)), 1000});
+                });
+            } catch (...) {
+                // Without a picture the question still stands; the import says what is wrong with the clip.
+            }
+            dispatcher.post([this, alive, id, start, picture = std::move(picture)] {
+                if (!*alive) {
+                    return;
+                }
+                partPictureBusy_ = false;
+                if (!partQuestion_ || id != partQuestionId_) {
+                    // The question that asked is answered; the next one asks for its own.
+                    requestPartPicture();
+                    return;
+                }
+                if (partQuestion_->start != start) {
+                    requestPartPicture();
+                    return;
+                }
+                partQuestion_->picture = picture;
+                notify();
+            });
+        });
+}
+
+void ToolView::setPartStart(double seconds) {
+    if (!partQuestion_ || !std::isfinite(seconds)) {
+        return;
+    }
+    const double latest = std::max(0.0, partQuestion_->clipLength - shortestPart);
+    partQuestion_->start = std::round(std::clamp(seconds, 0.0, latest) * 1000) / 1000;
+    requestPartPicture();
+    notify();
+}
+
+void ToolView::setPartLength(double seconds) {
+    if (!partQuestion_ || !std::isfinite(seconds)) {
+        return;
+    }
+    partQuestion_->length = std::round(std::clamp(seconds, shortestPart, longestPart) * 1000) / 1000;
+    notify();
+}
+
+void ToolView::importPart() {
+    if (!partQuestion_ || !partPlan_) {
+        return;
+    }
+    const size_t index = partPlan_->waiting.front().first;
+    GIFMedia::ClipPart part;
+    part.start = MediaTime{static_cast<int64_t>(std::llround(partQuestion_->start * 1000)), 1000};
+    part.length = partQuestion_->length;
+    partPlan_->parts[index] = part;
+    partPlan_->waiting.erase(partPlan_->waiting.begin());
+    askNextPart();
+}
+
+void ToolView::skipPart() {
+    if (!partQuestion_ || !partPlan_) {
+        return;
+    }
+    partPlan_->skipped[partPlan_->waiting.front().first] = true;
+    partPlan_->waiting.erase(partPlan_->waiting.begin());
+    askNextPart();
+}
+
+std::string ToolView::partTimeText(double seconds) {
+    const auto ms = static_cast<int64_t>(std::llround(std::max(0.0, seconds) * 1000));
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld.%03lld", static_cast<long long>(ms / 60000),
+                  static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+    return text;
+}
+
+std::optional<double> ToolView::parsePartTime(std::string_view text) {
+    auto number = [](std::string_view digits, bool fraction) -> std::optional<double> {
+        if (digits.empty()) {
+            return std::nullopt;
+        }
+        size_t dots = 0;
+        for (char c : digits) {
+            if (c == '.') {
+                ++dots;
+            } else if (c < '0' || c > '9') {
+                return std::nullopt;
+            }
+        }
+        if (dots > (fraction ? 1u : 0u) || digits == ".") {
+            return std::nullopt;
+        }
+        return std::stod(std::string(digits));
+    };
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
+    }
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        return number(text, true);
+    }
+    std::optional<double> minutes = number(text.substr(0, colon), false);
+    std::string_view rest = text.substr(colon + 1);
+    std::optional<double> seconds = number(rest, true);
+    if (!minutes || !seconds || rest.find('.') == 1 || rest.size() < 2 || *seconds >= 60) {
+        return std::nullopt;
+    }
+    return *minutes * 60 + *seconds;
 }
 
 void ToolView::reveal(const std::filesystem::path& file) {

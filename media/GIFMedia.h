@@ -40,6 +40,10 @@ std::vector<GIFFrame> load(const MediaServices& services, const std::filesystem:
                            ClipPreviews previews = ClipPreviews::every,
                            const std::optional<ClipPart>& part = std::nullopt);
 
+// The length in seconds of a clip too long to import whole, so that a part of it can be asked for;
+// nothing for anything else, and for a file that cannot be read (its import then says why).
+std::optional<double> longClipLength(const MediaServices& services, const std::filesystem::path& url);
+
 // The source's first image, upright, at most `maximum` pixels on its longer side, or nullptr.
 SharedPicture thumbnail(ImageSource& source, int64_t maximum);
 

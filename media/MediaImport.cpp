@@ -233,6 +233,29 @@ std::vector<GIFFrame> load(const MediaServices& services, const std::filesystem:
     });
 }
 
+std::optional<double> longClipLength(const MediaServices& services, const std::filesystem::path& url) {
+    if (!videoExtensions().contains(lowerExtension(url))) {
+        return std::nullopt;
+    }
+    try {
+        return withFileAccess(url, [&]() -> std::optional<double> {
+            std::unique_ptr<VideoSource> source = services.video.open(url);
+            if (!source || !source->hasVideoTrack()) {
+                return std::nullopt;
+            }
+            const double whole = source->duration();
+            if (!std::isfinite(whole) || whole <= kLongestClip) {
+                return std::nullopt;
+            }
+            return whole;
+        });
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 SharedPicture thumbnail(ImageSource& source, int64_t maximum) {
     return source.picture(maximum);
 }

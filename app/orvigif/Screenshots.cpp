@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// orvigif-screenshots OUTDIR: pictures of the program's windows for people, each in a known state, written
+// orvigif-screenshots OUTDIR [LONGCLIP]: pictures of the program's windows for people, each in a known state, written
 // as PNG files into OUTDIR. It runs the real windows over the real services; scripts/screenshots runs it
-// under a virtual display. A dialog is drawn onto its window where a window manager would show it.
+// under a virtual display. With LONGCLIP, a clip over 30 s, the question it asks is shown too. A dialog is drawn onto its window where a window manager would show it.
 
 #include "editor/EditorServices.h"
 #include "editor/ToolView.h"
@@ -142,8 +142,8 @@ bool save(const QPixmap& picture, const QDir& folder, const QString& name) {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OrviGIF"));
-    if (argc != 2) {
-        std::cerr << "Usage: orvigif-screenshots OUTDIR\n";
+    if (argc != 2 && argc != 3) {
+        std::cerr << "Usage: orvigif-screenshots OUTDIR [LONGCLIP]\n";
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -305,6 +305,25 @@ int main(int argc, char** argv) {
         until([] { return true; });
     }
     ok &= save(workspace->grab(), out, QStringLiteral("workspace-minimum.png"));
+
+    // A clip over 30 s: the window asks which part of it to take; skipped, it is reported as too long.
+    if (argc == 3) {
+        workspace->resize(WorkspaceWindow::minimumWidth + 200, WorkspaceWindow::minimumHeight + 100);
+        app->openURLs({std::filesystem::path(argv[2])});
+        ok &= until([&] { return workspace->tool().partQuestion().has_value(); });
+        workspace->tool().setPartStart(12.5);
+        ok &= until([&] {
+            const auto& question = workspace->tool().partQuestion();
+            return question && question->picture && question->start == 12.5;
+        });
+        for (int round = 0; round < 3; ++round) {
+            until([] { return true; });
+        }
+        ok &= save(workspace->grab(), out, QStringLiteral("workspace-part.png"));
+        workspace->tool().skipPart();
+        ok &= until([&] { return !workbench.busy() && workbench.sheet().has_value(); });
+        workbench.dismissSheet();
+    }
 
     if (!ok) {
         std::cerr << "orvigif-screenshots: a window did not reach its state in time\n";

@@ -7,6 +7,7 @@
 #include "style/MediaDrop.h"
 #include "style/OrviStyle.h"
 #include "shell/windows/JobSheet.h"
+#include "shell/windows/PartSheet.h"
 #include "shell/windows/WorkspaceHeader.h"
 
 #include <QPainter>
@@ -27,6 +28,7 @@ WorkspaceView::WorkspaceView(Workbench& workbench, ToolView& tool, std::function
         this, [&workbench] { return !workbench.busy(); },
         [&workbench](const std::vector<std::filesystem::path>& files) { workbench.open(files); });
     sheet_ = new JobSheet(workbench, this);
+    partSheet_ = new PartSheet(tool, this);
 }
 
 WorkspaceView::~WorkspaceView() = default;

@@ -7,6 +7,7 @@
 
 class EditorView;
 class JobSheet;
+class PartSheet;
 class MediaDrop;
 class ToolView;
 class Workbench;
@@ -24,6 +25,7 @@ public:
     WorkspaceHeader* header() const noexcept { return header_; }
     EditorView* editor() const noexcept { return editor_; }
     JobSheet* sheet() const noexcept { return sheet_; }
+    PartSheet* partSheet() const noexcept { return partSheet_; }
     MediaDrop* drop() const noexcept { return drop_; }
 
 protected:
@@ -33,5 +35,6 @@ private:
     WorkspaceHeader* header_;
     EditorView* editor_;
     JobSheet* sheet_;
+    PartSheet* partSheet_;
     MediaDrop* drop_;
 };

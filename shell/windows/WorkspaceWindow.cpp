@@ -44,6 +44,7 @@ WorkspaceWindow::WorkspaceWindow(Workbench& workbench, EditorServices services, 
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(displayName());
+    tool_->setAsksForParts(true);
     if (menus) {
         menus->fill(menuBar());
         menus->attach(this);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace FitUnder {
@@ -151,6 +152,25 @@ Outcome search(int64_t limit, const Settings& start, const std::vector<int64_t>&
     if (search.fits(current)) {
         return search.result(true, s, current);
     }
+    // Narrows the canvas down to `floor`: the widest width that fits, or, when even `floor` does not,
+    // `floor` with the levers after it still to try.
+    const auto narrowTo = [&](int64_t floor, double done) -> std::optional<Outcome> {
+        if (s.width <= floor) {
+            return std::nullopt;
+        }
+        search.tell(done, "Canvas width");
+        Settings narrow = s;
+        narrow.width = floor;
+        const int64_t e = search.measure(narrow);
+        if (search.fits(e)) {
+            const auto [w, ew] = search.widest(s, floor, e, s.width, current);
+            s.width = w;
+            return search.result(true, s, ew);
+        }
+        s = narrow;
+        current = e;
+        return std::nullopt;
+    };
 
     if (s.dither) {
         search.tell(1 / levers, "Dithering off");
@@ -170,18 +190,8 @@ Outcome search(int64_t limit, const Settings& start, const std::vector<int64_t>&
     }
 
     const int64_t full = s.width;
-    if (s.width > widthFloor) {
-        search.tell(3 / levers, "Canvas width");
-        Settings narrow = s;
-        narrow.width = widthFloor;
-        const int64_t e = search.measure(narrow);
-        if (search.fits(e)) {
-            const auto [w, ew] = search.widest(s, widthFloor, e, s.width, current);
-            s.width = w;
-            return search.result(true, s, ew);
-        }
-        s = narrow;
-        current = e;
+    if (auto fitted = narrowTo(widthFloor, 3 / levers)) {
+        return *fitted;
     }
 
     for (int64_t rate : rates) {
@@ -202,18 +212,8 @@ Outcome search(int64_t limit, const Settings& start, const std::vector<int64_t>&
         }
     }
 
-    if (s.width > smallestWidth) {
-        search.tell(1, "Canvas width");
-        Settings narrow = s;
-        narrow.width = smallestWidth;
-        const int64_t e = search.measure(narrow);
-        if (search.fits(e)) {
-            const auto [w, ew] = search.widest(s, smallestWidth, e, s.width, current);
-            s.width = w;
-            return search.result(true, s, ew);
-        }
-        s = narrow;
-        current = e;
+    if (auto fitted = narrowTo(smallestWidth, 1)) {
+        return *fitted;
     }
     return search.result(false, s, current);
 }

@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
     SettingsView* inspector = workspace->view()->editor()->inspector();
     until([] { return true; });
     ok &= save(workspace->grab(), out, QStringLiteral("workspace-limit.png"));
-    ok &= save(inspector->exportCard()->pinned()->grab(), out, QStringLiteral("inspector-limit.png"));
+    ok &= save(inspector->exportCard()->pinned()->grab(), out, QStringLiteral("limit-card.png"));
 
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();

@@ -29,7 +29,8 @@ std::pair<int64_t, int64_t> bounded(int64_t width, int64_t height, int64_t large
 
 // Whether `picture` is as large as `width` × `height`, give or take the pixel a decoder rounds off.
 bool covers(const Picture& picture, double width, double height) {
-    return static_cast<double>(picture.width) + 1 >= width && static_cast<double>(picture.height) + 1 >= height;
+    return static_cast<double>(picture.width) + 1 >= width &&
+           static_cast<double>(picture.height) + 1 >= height;
 }
 
 }  // namespace
@@ -150,8 +151,8 @@ SharedPicture CanvasPictures::atHand(const GIFFrame& frame, const Key& key) cons
 void CanvasPictures::launch() {
     inFlight_ = wanted_->key;
     background_.run(Background::Priority::userInitiated,
-                    [this, worker = worker_, frame = wanted_->frame, key = wanted_->key, &dispatcher = dispatcher_,
-                     alive = alive_] {
+                    [this, worker = worker_, frame = wanted_->frame, key = wanted_->key,
+                     &dispatcher = dispatcher_, alive = alive_] {
                         SharedPicture decoded = worker->decode(frame, key.width, key.height);
                         dispatcher.post([this, alive, key, decoded = std::move(decoded)] {
                             if (*alive) {

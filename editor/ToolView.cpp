@@ -20,8 +20,8 @@ ToolView::ToolView(Workbench& workbench, EditorServices services)
     : workbench_(workbench),
       services_(services),
       alive_(std::make_shared<bool>(true)),
-      canvasPictures_(std::make_unique<CanvasPictures>(*this, services.media, services.dispatcher,
-                                                       services.background)) {
+      canvasPictures_(
+          std::make_unique<CanvasPictures>(*this, services.media, services.dispatcher, services.background)) {
     // A job's start and end move the estimate's key as much as an edit does.
     workbenchSubscription_ = workbench_.observers().subscribe([this] { followEstimateKey(); });
 }

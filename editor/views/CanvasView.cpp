@@ -135,7 +135,8 @@ void CanvasView::paintEvent(QPaintEvent*) {
     const QRectF visible = layout->frame.intersected(layout->box);
     paintedSharp_ = false;
     if (!visible.isEmpty()) {
-        const CanvasPictures::Shown shown = tool_.canvasPictures().picture(*frame, pixels.width(), pixels.height());
+        const CanvasPictures::Shown shown =
+            tool_.canvasPictures().picture(*frame, pixels.width(), pixels.height());
         paintedSharp_ = shown.sharp;
         if (pixels.width() <= 2 * width() * ratio && pixels.height() <= 2 * height() * ratio) {
             const QImage& scaled = scaledPicture(shown.picture, pixels);

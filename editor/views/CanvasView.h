@@ -17,8 +17,8 @@ class WorkspaceDropZone;
 
 // The canvas area: the displayed frame on the canvas, drawn as large as the area allows, over a
 // checkerboard or the background colour, from the picture the editor's CanvasPictures gives for its size
-// on screen (its preview until the sharper picture arrives). The selected frame gets a box to move it and four corner
-// handles to scale it (not during playback). Without a frame to show, the drop zone.
+// on screen (its preview until the sharper picture arrives). The selected frame gets a box to move it and
+// four corner handles to scale it (not during playback). Without a frame to show, the drop zone.
 class CanvasView final : public QWidget {
 public:
     static constexpr double minimumDrag = 10;  // points the pointer moves before a gesture starts

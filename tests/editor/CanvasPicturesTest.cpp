@@ -303,8 +303,8 @@ TEST_F(CanvasPicturesTest, AClipFrameIsDecodedAtItsTimeFromOneOpenClip) {
         EXPECT_EQ(shown.picture->width, 800);
     }
     EXPECT_EQ(media.video.opens, opens + 1);
-    const std::vector<std::string> calls{"max 800x450", "picture 3/15", "max 800x450", "picture 4/15",
-                                         "max 800x450", "picture 5/15"};
+    const std::vector<std::string> calls{"max 800x450",  "picture 3/15", "max 800x450",
+                                         "picture 4/15", "max 800x450",  "picture 5/15"};
     EXPECT_EQ(media.video.calls, calls);
     // Another clip closes the first; coming back opens it again.
     step(20);

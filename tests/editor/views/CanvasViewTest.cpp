@@ -167,7 +167,8 @@ TEST_F(EmptyCanvas, PaintsThePreviewThenTheSharpPictureOnceItArrives) {
     // A 1280 × 720 photo whose 400 × 225 preview is red and whose larger pictures are blue.
     const std::filesystem::path photo = still("photo.png", 1280, 720);
     media.images.files[photo.string()].pattern = [](int64_t w, int64_t h) {
-        return mediafakes::solid(w, h, w > 400 ? mediafakes::RGBA{0, 0, 200, 255} : mediafakes::RGBA{200, 0, 0, 255});
+        return mediafakes::solid(
+            w, h, w > 400 ? mediafakes::RGBA{0, 0, 200, 255} : mediafakes::RGBA{200, 0, 0, 255});
     };
     import({photo});
     QCoreApplication::processEvents();

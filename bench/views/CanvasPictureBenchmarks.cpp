@@ -27,7 +27,7 @@ constexpr int64_t kWidth = 634;
 constexpr int64_t kHeight = 357;
 
 // An editor over the real media services and manual threads.
-class Document {
+class Document : public FakeDesktop {
 public:
     explicit Document(const std::vector<std::filesystem::path>& files, int64_t fps) {
         editor.setFps(fps);
@@ -36,20 +36,13 @@ public:
     }
 
     void settle() {
-        while (background_.runNext() || dispatcher_.runAll() > 0) {
+        while (background.runNext() || dispatcher.runAll() > 0) {
         }
     }
 
     RealMediaServices real_;
-    ManualDispatcher dispatcher_;
-    ManualTimers timers_;
-    ManualBackground background_;
-    FakePanels panels_;
-    FakeClipboard clipboard_;
-    FakeFileManager fileManager_;
-    Workbench workbench_{dispatcher_, background_, panels_};
-    ToolView editor{workbench_, EditorServices{real_.services, dispatcher_, timers_, background_, panels_,
-                                               clipboard_, fileManager_}};
+    Workbench workbench_{dispatcher, background, panels};
+    ToolView editor{workbench_, editorServices(real_.services)};
 };
 
 // The 30 s 1280 × 720 clip imported at 25 fps (750 frames), and a 1920 × 1080 photo sixteen times.

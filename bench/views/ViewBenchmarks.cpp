@@ -28,7 +28,7 @@
 namespace {
 
 // An editor holding `count` frames of a 1280 × 720 picture (previews of 400 × 225).
-class Document {
+class Document : public FakeDesktop {
 public:
     explicit Document(int count) {
         std::vector<std::filesystem::path> files;
@@ -48,20 +48,13 @@ public:
 
     // Runs the background work and what it posts back until nothing is left.
     void settle() {
-        while (background_.runNext() || dispatcher_.runAll() > 0) {
+        while (background.runNext() || dispatcher.runAll() > 0) {
         }
     }
 
     mediafakes::FakeServices media_;
-    ManualDispatcher dispatcher_;
-    ManualTimers timers_;
-    ManualBackground background_;
-    FakePanels panels_;
-    FakeClipboard clipboard_;
-    FakeFileManager fileManager_;
-    Workbench workbench_{dispatcher_, background_, panels_};
-    ToolView editor{workbench_, EditorServices{media_.services, dispatcher_, timers_, background_, panels_,
-                                               clipboard_, fileManager_}};
+    Workbench workbench_{dispatcher, background, panels};
+    ToolView editor{workbench_, editorServices(media_.services)};
 };
 
 // The filmstrip column as the editor lays it out in a 1175 × 735 window.
@@ -146,7 +139,7 @@ void CanvasDrag(benchmark::State& state) {
         benchmark::DoNotOptimize(target.constBits());
     }
     document.editor.endGesture();
-    state.counters["decodes"] = static_cast<double>(document.background_.queued());
+    state.counters["decodes"] = static_cast<double>(document.background.queued());
 }
 BENCHMARK(CanvasDrag)->Arg(0)->Arg(1)->ArgName("scale")->Unit(benchmark::kMicrosecond);
 
@@ -172,12 +165,12 @@ void CanvasStep(benchmark::State& state) {
     for (auto _ : state) {
         document.editor.select(ids[index++ % ids.size()]);
         view.render(&target);
-        mostWaiting = std::max(mostWaiting, document.background_.queued());
+        mostWaiting = std::max(mostWaiting, document.background.queued());
         if (decode) {
             state.PauseTiming();
-            document.background_.runNext();
+            document.background.runNext();
             state.ResumeTiming();
-            document.dispatcher_.runAll();
+            document.dispatcher.runAll();
             view.render(&target);
             sharp += view.paintedSharp() ? 1 : 0;
         }

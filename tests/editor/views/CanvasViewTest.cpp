@@ -183,6 +183,23 @@ TEST_F(EmptyCanvas, PaintsThePreviewThenTheSharpPictureOnceItArrives) {
     // It was decoded at the size the canvas draws it: 600 × 337.5 points, one device pixel each, the
     // height rounded up.
     EXPECT_NEAR(static_cast<double>(media.images.maxima.back()), 600, 1);
+
+    // A drag on the bottom-right handle repaints from the picture at hand, decoding nothing until it ends.
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(596, 366));
+    for (int x = 580; x >= 520; x -= 20) {
+        QTest::mouseMove(&view, QPoint(x, 366));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(view.paintedSharp()) << x;
+        EXPECT_EQ(background.queued(), 0u) << x;
+    }
+    EXPECT_EQ(view.grab().toImage().pixelColor(250, 200), QColor(0, 0, 200));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(520, 366));
+    EXPECT_LT(editor.frames().front().scale, 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(background.queued(), 1u);
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.paintedSharp());
 }
 
 class Playback : public ViewTest {

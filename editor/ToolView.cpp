@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/ToolView.h"
 
+#include "editor/CanvasPictures.h"
 #include "editor/Presets.h"
 #include "platform/Timers.h"
 #include "core/FileHelpers.h"
@@ -16,7 +17,11 @@ const std::vector<std::string>& ToolView::types() {
 }
 
 ToolView::ToolView(Workbench& workbench, EditorServices services)
-    : workbench_(workbench), services_(services), alive_(std::make_shared<bool>(true)) {
+    : workbench_(workbench),
+      services_(services),
+      alive_(std::make_shared<bool>(true)),
+      canvasPictures_(
+          std::make_unique<CanvasPictures>(*this, services.media, services.dispatcher, services.background)) {
     // A job's start and end move the estimate's key as much as an edit does.
     workbenchSubscription_ = workbench_.observers().subscribe([this] { followEstimateKey(); });
 }

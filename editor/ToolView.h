@@ -25,6 +25,7 @@
 #include "core/Observers.h"
 #include "core/Uuid.h"
 
+class CanvasPictures;
 class Timer;
 class Workbench;
 namespace GIFMedia {
@@ -109,6 +110,8 @@ public:
     // The frame the canvas shows: the playing one, else the first selected, else the first; nullptr
     // without frames. Valid until the next command.
     const GIFFrame* displayed() const;
+    // The pictures the canvas draws the displayed frame with, sharper than its preview.
+    CanvasPictures& canvasPictures() noexcept { return *canvasPictures_; }
 
     // ---- Frame list (each ends in changed() unless stated) ----
 
@@ -467,6 +470,7 @@ private:
 
     Subscription workbenchSubscription_;
     Observers observers_;
+    std::unique_ptr<CanvasPictures> canvasPictures_;
 };
 
 template <typename T>

@@ -70,6 +70,11 @@ SharedPicture Renderer::sourcePicture(const GIFFrame& frame) {
                                               static_cast<double>(options_.height)));
 }
 
+SharedPicture Renderer::sourcePicture(const GIFFrame& frame, SizeF drawn) {
+    checkCancellation();
+    return picture(frame, RectF{0, 0, drawn.width, drawn.height});
+}
+
 GIFRaster Renderer::draw(const GIFFrame& frame, const SharedPicture& picture) {
     checkCancellation();
     RectF rect =

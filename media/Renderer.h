@@ -39,6 +39,10 @@ public:
     // at the size drawn. Throws as draw() does.
     SharedPicture sourcePicture(const GIFFrame& frame);
 
+    // The frame's file's picture decoded to be drawn `drawn` pixels large, as draw() would decode it for a
+    // placement of that size (never above its full size). Throws as draw() does.
+    SharedPicture sourcePicture(const GIFFrame& frame, SizeF drawn);
+
     // The frame drawn with `picture` in place of its own. Throws TaskCancelled or the canvas's ToolError.
     GIFRaster draw(const GIFFrame& frame, const SharedPicture& picture);
 

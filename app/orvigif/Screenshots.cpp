@@ -5,6 +5,7 @@
 
 #include "editor/EditorServices.h"
 #include "editor/ToolView.h"
+#include "editor/views/CanvasView.h"
 #include "editor/views/EditorView.h"
 #include "editor/views/FilmstripList.h"
 #include "editor/views/FilmstripView.h"
@@ -38,6 +39,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMenu>
@@ -46,6 +48,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QPainter>
+#include <QPen>
 #include <QRadialGradient>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -94,11 +97,20 @@ std::vector<std::filesystem::path> paintFrames(const QDir& folder) {
         painter.drawEllipse(QPointF(220 + 170 * i, 200), 120, 120);
         painter.setBrush(hues[i].darker(250));
         painter.drawRect(0, 400, 960, 140);
-        painter.end();
         // Two long names, to show how the filmstrip shortens them.
         const QStringList names{QStringLiteral("Frame 1.png"), QStringLiteral("Frame 2.png"),
                                 QStringLiteral("memories-at-the-lake-weekend-with-friends.png"),
                                 QStringLiteral("IMG_20240817_183029_sunset_over_the_north_pier.png")};
+        // Fine print and thin lines, which show whether the canvas draws the picture sharp.
+        painter.setPen(QPen(QColor(255, 255, 255, 200), 1));
+        for (int x = 40; x < 300; x += 4) {
+            painter.drawLine(x, 420, x, 460);
+        }
+        QFont font = painter.font();
+        font.setPixelSize(18);
+        painter.setFont(font);
+        painter.drawText(QRect(320, 415, 620, 50), Qt::AlignLeft | Qt::AlignVCenter, names[i % names.size()]);
+        painter.end();
         const QString file = folder.filePath(names[i % names.size()]);
         image.save(file);
         files.emplace_back(QFile::encodeName(file).toStdString());
@@ -208,8 +220,11 @@ int main(int argc, char** argv) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::ShiftModifier);
         QCoreApplication::sendEvent(list, &press);
     }
-    until([] { return true; });
+    // The canvas draws the frame's picture decoded at its size once it has arrived, in place of the preview.
+    CanvasView* canvas = workspace->view()->editor()->canvas();
+    ok &= until([&] { return canvas->paintedSharp(); });
     ok &= save(workspace->grab(), out, QStringLiteral("workspace-frames.png"));
+    ok &= save(canvas->grab(), out, QStringLiteral("workspace-canvas.png"));
 
     // The Align menu open under its button.
     QPushButton* align = workspace->view()->editor()->inspector()->framesCard()->alignMenu();

@@ -2,6 +2,7 @@
 // The views at the sizes the workspace window gives them, on Qt's offscreen platform. Media, time and
 // threads are the tests' stand-ins, so only the views' own work is measured.
 
+#include "editor/CanvasPictures.h"
 #include "editor/EditorServices.h"
 #include "editor/ToolView.h"
 #include "editor/views/CanvasView.h"
@@ -18,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -26,7 +28,7 @@
 namespace {
 
 // An editor holding `count` frames of a 1280 × 720 picture (previews of 400 × 225).
-class Document {
+class Document : public FakeDesktop {
 public:
     explicit Document(int count) {
         std::vector<std::filesystem::path> files;
@@ -41,20 +43,18 @@ public:
             files.emplace_back(path);
         }
         editor.importFiles(files);
-        while (background_.runNext() || dispatcher_.runAll() > 0) {
+        settle();
+    }
+
+    // Runs the background work and what it posts back until nothing is left.
+    void settle() {
+        while (background.runNext() || dispatcher.runAll() > 0) {
         }
     }
 
     mediafakes::FakeServices media_;
-    ManualDispatcher dispatcher_;
-    ManualTimers timers_;
-    ManualBackground background_;
-    FakePanels panels_;
-    FakeClipboard clipboard_;
-    FakeFileManager fileManager_;
-    Workbench workbench_{dispatcher_, background_, panels_};
-    ToolView editor{workbench_, EditorServices{media_.services, dispatcher_, timers_, background_, panels_,
-                                               clipboard_, fileManager_}};
+    Workbench workbench_{dispatcher, background, panels};
+    ToolView editor{workbench_, editorServices(media_.services)};
 };
 
 // The filmstrip column as the editor lays it out in a 1175 × 735 window.
@@ -105,15 +105,26 @@ void FilmstripScroll(benchmark::State& state) {
 }
 BENCHMARK(FilmstripScroll)->Unit(benchmark::kMillisecond);
 
-// One canvas repaint per pointer event of a drag on a 1280 × 720 canvas in the editor's centre area:
-// moving keeps the scaled preview, scaling makes a new one every event. Target: one 60 Hz frame.
+// The canvas area of a 1175 × 735 window.
+constexpr QSize kCanvas(634, 655);
+
+// One canvas repaint per pointer event of a drag on a 1280 × 720 canvas in the editor's centre area,
+// from the frame's picture decoded at its size on screen (634 × 357), which arrived before the drag:
+// moving draws it as it is, scaling draws it scaled anew every event and decodes nothing meanwhile.
+// Target: one 60 Hz frame.
 void CanvasDrag(benchmark::State& state) {
     const bool scaling = state.range(0) == 1;
     Document document(1);
     CanvasView view(document.editor);
-    view.resize(634, 655);
+    view.resize(kCanvas);
     QImage target(view.size(), QImage::Format_ARGB32_Premultiplied);
     view.render(&target);
+    document.settle();
+    view.render(&target);
+    if (!view.paintedSharp()) {
+        state.SkipWithError("the sharp picture did not arrive");
+        return;
+    }
     const Uuid id = document.editor.frames().front().id;
     const double s = view.canvasGeometry()->scale;
     int step = 0;
@@ -128,8 +139,49 @@ void CanvasDrag(benchmark::State& state) {
         benchmark::DoNotOptimize(target.constBits());
     }
     document.editor.endGesture();
+    state.counters["decodes"] = static_cast<double>(document.background.queued());
 }
 BENCHMARK(CanvasDrag)->Arg(0)->Arg(1)->ArgName("scale")->Unit(benchmark::kMicrosecond);
+
+// Stepping through the 750 frames of a document on the canvas, as the arrow keys in the filmstrip do:
+// each step selects the next frame and repaints the canvas, which asks for the frame's sharp picture.
+// `decode` 0: the steps come faster than any decode, so the one in flight stays and each step only
+// replaces the request waiting behind it, drawing the preview. `decode` 1: every picture arrives
+// before the next step, and the step includes taking it in and repainting with it; the fake decode
+// itself (a background task) is left out of the time. Target: well under one 60 Hz frame a step.
+void CanvasStep(benchmark::State& state) {
+    const bool decode = state.range(0) == 1;
+    Document document(750);
+    CanvasView view(document.editor);
+    view.resize(kCanvas);
+    QImage target(view.size(), QImage::Format_ARGB32_Premultiplied);
+    std::vector<Uuid> ids;
+    for (const GIFFrame& frame : document.editor.frames()) {
+        ids.push_back(frame.id);
+    }
+    size_t index = 0;
+    size_t mostWaiting = 0;
+    int64_t sharp = 0;
+    for (auto _ : state) {
+        document.editor.select(ids[index++ % ids.size()]);
+        view.render(&target);
+        mostWaiting = std::max(mostWaiting, document.background.queued());
+        if (decode) {
+            state.PauseTiming();
+            document.background.runNext();
+            state.ResumeTiming();
+            document.dispatcher.runAll();
+            view.render(&target);
+            sharp += view.paintedSharp() ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    state.counters["waiting"] = static_cast<double>(mostWaiting);  // most decodes queued at once
+    state.counters["sharp"] = static_cast<double>(sharp) / static_cast<double>(state.iterations());
+    state.counters["kept"] = static_cast<double>(document.editor.canvasPictures().count());
+    state.SetItemsProcessed(state.iterations());  // steps per second
+}
+BENCHMARK(CanvasStep)->Arg(0)->Arg(1)->ArgName("decode")->Unit(benchmark::kMicrosecond);
 
 // A command on a 750-frame document with its undo step (a snapshot of the frame list), then its undo
 // and redo, with a full history of 100 steps. The frames share their previews, so each snapshot copies

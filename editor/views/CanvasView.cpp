@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/views/CanvasView.h"
 
+#include "editor/CanvasPictures.h"
 #include "editor/ToolView.h"
 #include "media/GIFMedia.h"
 #include "core/Workbench.h"
@@ -52,6 +53,7 @@ CanvasView::CanvasView(ToolView& tool, QWidget* parent) : QWidget(parent), tool_
     layout->addWidget(dropZone_);
 
     subscription_ = tool_.observers().subscribe([this] { refresh(); });
+    pictureSubscription_ = tool_.canvasPictures().observers().subscribe([this] { update(); });
     refresh();
 }
 
@@ -80,19 +82,22 @@ void CanvasView::refresh() {
     update();
 }
 
-const QImage& CanvasView::scaledPreview(const SharedPicture& picture, QSize size) {
+const QImage& CanvasView::scaledPicture(const SharedPicture& picture, QSize size) {
     if (preview_.source == picture && preview_.size == size) {
         return preview_.image;
     }
     preview_ = {picture, size, {}};
     if (picture && picture->width > 0 && picture->height > 0 && !size.isEmpty() &&
         picture->rgba.size() >= static_cast<size_t>(picture->width * picture->height * 4)) {
-        // Wraps the shared pixels without copying; only the scaled result is kept.
+        // Wraps the shared pixels without copying; only the result is kept.
         const QImage source(picture->rgba.data(), static_cast<int>(picture->width),
                             static_cast<int>(picture->height), static_cast<qsizetype>(picture->width * 4),
                             QImage::Format_RGBA8888_Premultiplied);
-        preview_.image = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // A picture decoded at the size drawn is only converted.
+        preview_.image = source.size() == size
+                             ? source.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                             : source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                   .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
     return preview_.image;
 }
@@ -128,12 +133,16 @@ void CanvasView::paintEvent(QPaintEvent*) {
     const QSize pixels(static_cast<int>(std::ceil(layout->frame.width() * ratio)),
                        static_cast<int>(std::ceil(layout->frame.height() * ratio)));
     const QRectF visible = layout->frame.intersected(layout->box);
+    paintedSharp_ = false;
     if (!visible.isEmpty()) {
+        const CanvasPictures::Shown shown =
+            tool_.canvasPictures().picture(*frame, pixels.width(), pixels.height());
+        paintedSharp_ = shown.sharp;
         if (pixels.width() <= 2 * width() * ratio && pixels.height() <= 2 * height() * ratio) {
-            const QImage& scaled = scaledPreview(frame->thumbnail, pixels);
+            const QImage& scaled = scaledPicture(shown.picture, pixels);
             painter.drawImage(layout->frame, scaled);
-        } else if (frame->thumbnail && frame->thumbnail->width > 0 && frame->thumbnail->height > 0) {
-            const Picture& picture = *frame->thumbnail;
+        } else if (shown.picture && shown.picture->width > 0 && shown.picture->height > 0) {
+            const Picture& picture = *shown.picture;
             const QImage source(picture.rgba.data(), static_cast<int>(picture.width),
                                 static_cast<int>(picture.height), static_cast<qsizetype>(picture.width * 4),
                                 QImage::Format_RGBA8888_Premultiplied);

@@ -15,9 +15,10 @@
 class ToolView;
 class WorkspaceDropZone;
 
-// The canvas area: the displayed frame's preview on the canvas, drawn as large as the area allows, over
-// a checkerboard or the background colour. The selected frame gets a box to move it and four corner
-// handles to scale it (not during playback). Without a frame to show, the drop zone.
+// The canvas area: the displayed frame on the canvas, drawn as large as the area allows, over a
+// checkerboard or the background colour, from the picture the editor's CanvasPictures gives for its size
+// on screen (its preview until the sharper picture arrives). The selected frame gets a box to move it and
+// four corner handles to scale it (not during playback). Without a frame to show, the drop zone.
 class CanvasView final : public QWidget {
 public:
     static constexpr double minimumDrag = 10;  // points the pointer moves before a gesture starts
@@ -33,6 +34,8 @@ public:
     std::optional<CanvasGeometry> canvasGeometry() const;
     // Whether the selection box and its handles are shown.
     bool showsSelection() const;
+    // Whether the last paint drew the displayed frame as sharp as it will get at its size.
+    bool paintedSharp() const noexcept { return paintedSharp_; }
 
     WorkspaceDropZone* dropZone() const noexcept { return dropZone_; }
 
@@ -45,12 +48,13 @@ protected:
 private:
     void refresh();
     void updateCursor(QPointF point);
-    // The displayed frame's preview at `size` device pixels, scaled once per size.
-    const QImage& scaledPreview(const SharedPicture& picture, QSize size);
+    // `picture` at `size` device pixels, scaled (or only converted) once per picture and size.
+    const QImage& scaledPicture(const SharedPicture& picture, QSize size);
 
     ToolView& tool_;
     WorkspaceDropZone* dropZone_;
     Subscription subscription_;
+    Subscription pictureSubscription_;
 
     // A press on the box or a handle: what it grabbed and where.
     struct Press {
@@ -69,4 +73,5 @@ private:
     };
     Preview preview_;
     QImage checkerboard_;
+    bool paintedSharp_ = false;
 };

@@ -163,6 +163,45 @@ TEST_F(EmptyCanvas, ShowsTheDropZoneUntilThereIsAFrame) {
     EXPECT_TRUE(view.canvasGeometry());
 }
 
+TEST_F(EmptyCanvas, PaintsThePreviewThenTheSharpPictureOnceItArrives) {
+    // A 1280 × 720 photo whose 400 × 225 preview is red and whose larger pictures are blue.
+    const std::filesystem::path photo = still("photo.png", 1280, 720);
+    media.images.files[photo.string()].pattern = [](int64_t w, int64_t h) {
+        return mediafakes::solid(
+            w, h, w > 400 ? mediafakes::RGBA{0, 0, 200, 255} : mediafakes::RGBA{200, 0, 0, 255});
+    };
+    import({photo});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.paintedSharp());
+    EXPECT_EQ(view.grab().toImage().pixelColor(300, 200), QColor(200, 0, 0));
+
+    // The arrival alone repaints the canvas.
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.paintedSharp());
+    EXPECT_EQ(view.grab().toImage().pixelColor(300, 200), QColor(0, 0, 200));
+    // It was decoded at the size the canvas draws it: 600 × 337.5 points, one device pixel each, the
+    // height rounded up.
+    EXPECT_NEAR(static_cast<double>(media.images.maxima.back()), 600, 1);
+
+    // A drag on the bottom-right handle repaints from the picture at hand, decoding nothing until it ends.
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(596, 366));
+    for (int x = 580; x >= 520; x -= 20) {
+        QTest::mouseMove(&view, QPoint(x, 366));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(view.paintedSharp()) << x;
+        EXPECT_EQ(background.queued(), 0u) << x;
+    }
+    EXPECT_EQ(view.grab().toImage().pixelColor(250, 200), QColor(0, 0, 200));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(520, 366));
+    EXPECT_LT(editor.frames().front().scale, 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(background.queued(), 1u);
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.paintedSharp());
+}
+
 class Playback : public ViewTest {
 protected:
     void SetUp() override { show(bar, QSize(600, 40)); }

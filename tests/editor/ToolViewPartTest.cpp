@@ -61,6 +61,29 @@ TEST_F(ToolViewPart, EachLongClipIsAskedAboutInOrderBeforeAnythingIsRead) {
     EXPECT_FALSE(workbench.sheet());
 }
 
+TEST_F(ToolViewPart, ALongAnimationIsAskedAboutLikeAClip) {
+    mediafakes::FakeClip animation;
+    for (int64_t k = 0; k < 8; ++k) {
+        animation.own.push_back({{k * 500, 100}, 5.0});  // 40 s
+    }
+    mediafakes::FakeClip shorter;
+    shorter.own = {{{0, 100}, 1.0}, {{100, 100}, 1.0}};
+    import({clip("long.gif", animation), clip("short.gif", shorter)});
+    ASSERT_TRUE(editor.partQuestion());
+    EXPECT_EQ(editor.partQuestion()->title, "Choose a Part of long.gif");
+    EXPECT_EQ(editor.partQuestion()->clipLength, 40);
+    editor.setPartStart(12.5);
+    editor.importPart();  // the first 10 s from 12.5 s
+    settle();
+    EXPECT_FALSE(editor.partQuestion());
+    std::vector<double> durations;
+    for (const GIFFrame& frame : editor.frames()) {
+        durations.push_back(frame.duration);
+    }
+    EXPECT_EQ(durations, (std::vector<double>{2.5, 5, 2.5, 1, 1}));
+    EXPECT_EQ(editor.frames().front().time->seconds(), 12.5);
+}
+
 TEST_F(ToolViewPart, ThePartsFramesCarryTheClipsOwnTimes) {
     import({video("long.mp4", 45)});
     editor.setPartStart(12.3456);  // kept to the millisecond

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,88 @@ TEST_F(LongClipInTheWindow, ASkippedClipIsReportedAsTooLong) {
     EXPECT_TRUE(editor.frames().empty());
     ASSERT_TRUE(workbench.sheet());
     EXPECT_EQ(workbench.sheet()->detail, "long.mp4: Video clips must be 30 seconds or shorter.");
+}
+
+// A 4 × 4 GIF of eight frames of 5 s each, frame k all of colour (32k, 255 − 32k, 0): 40 s in all.
+std::vector<uint8_t> longAnimatedGif() {
+    std::vector<uint8_t> bytes{'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0x82, 0, 0};
+    for (int k = 0; k < 8; ++k) {
+        bytes.push_back(static_cast<uint8_t>(32 * k));
+        bytes.push_back(static_cast<uint8_t>(255 - 32 * k));
+        bytes.push_back(0);
+    }
+    for (uint8_t k = 0; k < 8; ++k) {
+        const uint8_t control[] = {0x21, 0xF9, 4, 0, 0xF4, 0x01, 0, 0};  // 500 hundredths
+        const uint8_t descriptor[] = {0x2C, 0, 0, 0, 0, 4, 0, 4, 0, 0, 3};
+        bytes.insert(bytes.end(), std::begin(control), std::end(control));
+        bytes.insert(bytes.end(), std::begin(descriptor), std::end(descriptor));
+        // A clear code before every pixel keeps the codes at 4 bits: clear (8), pixel, ..., end (9).
+        std::vector<uint8_t> codes;
+        for (int pixel = 0; pixel < 16; ++pixel) {
+            codes.push_back(8);
+            codes.push_back(k);
+        }
+        codes.push_back(9);
+        std::vector<uint8_t> packed((codes.size() + 1) / 2, 0);
+        for (size_t i = 0; i < codes.size(); ++i) {
+            packed[i / 2] = static_cast<uint8_t>(packed[i / 2] | codes[i] << (4 * (i % 2)));
+        }
+        bytes.push_back(static_cast<uint8_t>(packed.size()));
+        bytes.insert(bytes.end(), packed.begin(), packed.end());
+        bytes.push_back(0);
+    }
+    bytes.push_back(0x3B);
+    return bytes;
+}
+
+class LongAnimation : public LongClipInTheWindow {
+protected:
+    LongAnimation() { folder.write("long.gif", std::string(gif.begin(), gif.end())); }
+
+    const std::vector<uint8_t> gif = longAnimatedGif();
+    const std::filesystem::path animation = folder / "long.gif";
+};
+
+TEST_F(LongAnimation, IsRefusedWholeAndTakenInPartLikeAClip) {
+    const CliResult whole = runCli({animation.string()}, folder.path());
+    EXPECT_EQ(whole.status, 1);
+    EXPECT_EQ(whole.err,
+              "Some files couldn’t be opened\nlong.gif: Video clips must be 30 seconds or shorter. Hint: use "
+              "--start and --length to take a part.\nAdd a frame before exporting.\n");
+
+    // From 12.5 s for 8 s: the rest of the third frame, the fourth, and half a second of the fifth.
+    const CliResult part =
+        runCli({"--start", "12.5", "--length", "8", "-o", "part.gif", animation.string()}, folder.path());
+    ASSERT_EQ(part.status, 0) << part.err;
+    const DecodedGif made = written("part.gif");
+    ASSERT_EQ(made.images.size(), 3u);
+    std::vector<int> delays;
+    std::vector<int> reds;
+    for (size_t i = 0; i < made.images.size(); ++i) {
+        delays.push_back(made.images[i].delay);
+        reds.push_back(made.composited[i][0]);
+    }
+    EXPECT_EQ(delays, (std::vector<int>{250, 500, 50}));
+    EXPECT_EQ(reds, (std::vector<int>{64, 96, 128}));
+}
+
+TEST_F(LongAnimation, TheWindowAsksWhichPartToTake) {
+    editor.importFiles({animation});
+    settle();
+    ASSERT_TRUE(editor.partQuestion());
+    EXPECT_EQ(editor.partQuestion()->title, "Choose a Part of long.gif");
+    EXPECT_EQ(editor.partQuestion()->clipLength, 40);
+    editor.setPartStart(31);
+    settle();
+    ASSERT_TRUE(editor.partQuestion()->picture);
+    EXPECT_EQ(editor.partQuestion()->picture->rgba[0], 192);  // the seventh frame, from 30 s
+    editor.importPart();
+    settle();
+    std::vector<double> durations;
+    for (const GIFFrame& frame : editor.frames()) {
+        durations.push_back(frame.duration);
+    }
+    EXPECT_EQ(durations, (std::vector<double>{4, 5}));  // 31 s to the end
 }
 
 }  // namespace

@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/NumberedClip.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/error.h>
-}
+#include "platform/video/FfmpegSupport.h"
 
 #include <memory>
 #include <stdexcept>
@@ -15,9 +11,7 @@ namespace {
 
 void check(int code, const char* what) {
     if (code < 0) {
-        char text[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(code, text, sizeof text);
-        throw std::runtime_error(std::string(what) + ": " + text);
+        throw std::runtime_error(std::string(what) + ": " + ffmpeg::errorText(code));
     }
 }
 
@@ -29,15 +23,9 @@ struct OutputCloser {
         avformat_free_context(context);
     }
 };
-struct CodecFreer {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
+using ffmpeg::CodecFreer;
+using ffmpeg::FrameFreer;
+using ffmpeg::PacketFreer;
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 36;

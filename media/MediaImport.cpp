@@ -244,6 +244,10 @@ std::optional<std::vector<GIFFrame>> loadAnimation(VideoDecoder& video, const st
         }
         const bool cut = from < start || to > end;
         const double duration = cut ? std::min(to, end) - std::max(from, start) : frame.duration;
+        // A frame cut to under 2/100 s would only flash: the part begins or ends with its neighbour.
+        if (cut && duration < kShortestTail && (from < start ? to < end : !frames.empty())) {
+            continue;
+        }
         frames.push_back(videoFrame(url, time, size, std::move(picture), duration));
     }
     if (frames.empty()) {

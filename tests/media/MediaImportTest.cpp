@@ -176,6 +176,9 @@ TEST(MediaImport, APartOfALongAnimationTakesTheFramesShownWithinIt) {
         {12500, 8.0, {{12.5, 2.5}, {15, 5}, {20, 0.5}}, ""},
         {10000, 5.0, {{10, 5}}, ""},
         {37000, std::nullopt, {{37, 3}}, ""},  // to the end
+        // Frames cut to under 2/100 s are left to their neighbours, unless nothing else is left.
+        {14990, 5.02, {{15, 5}}, ""},
+        {14990, 0.015, {{15, 0.005}}, ""},
         {0, std::nullopt, {}, "Video clips must be 30 seconds or shorter."},
         {40000, 1.0, {}, "This clip ends before the start time."},
     };
@@ -198,7 +201,11 @@ TEST(MediaImport, APartOfALongAnimationTakesTheFramesShownWithinIt) {
             got.emplace_back(frame.time.value().seconds(), frame.duration);
             EXPECT_TRUE(frame.thumbnail);
         }
-        EXPECT_EQ(got, c.frames);
+        ASSERT_EQ(got.size(), c.frames.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_NEAR(got[k].first, c.frames[k].first, 1e-9) << k;
+            EXPECT_NEAR(got[k].second, c.frames[k].second, 1e-9) << k;
+        }
     }
 }
 

@@ -301,7 +301,8 @@ public:
     //
     // With setAsksForParts, an import first measures its clips; for each one over 30 s, in order, it
     // asks partQuestion() and waits for importPart() or skipPart(), then imports the files with the
-    // parts chosen. A skipped clip is listed in the report as too long.
+    // parts chosen. A skipped clip is listed in the report as too long. Files opened while the questions
+    // are open join the import after the files before them; their own long clips are asked about next.
     struct PartQuestion {
         std::string title;  // "Choose a Part of NAME"
         double clipLength = 0;
@@ -412,18 +413,20 @@ private:
     GIFMedia::ClipPreviews clipPreviews_ = GIFMedia::ClipPreviews::every;
     std::optional<GIFMedia::ClipPart> clipPart_;
     bool asksForParts_ = false;
-    // An import waiting for its part questions: the files, each one's part, which were skipped, and
-    // the long clips (index and length) still to ask about.
+    // An import waiting for its part questions: the files, each one's part, which were skipped, the
+    // long clips (index and length) still to ask about, and the files opened meanwhile.
     struct PartPlan {
         std::vector<std::filesystem::path> files;
         std::vector<std::optional<GIFMedia::ClipPart>> parts;
         std::vector<bool> skipped;
         std::vector<std::pair<size_t, double>> waiting;
+        std::vector<std::filesystem::path> arrived;
     };
     std::optional<PartPlan> partPlan_;
     std::optional<PartQuestion> partQuestion_;
-    void runImport(std::vector<std::filesystem::path> files, std::vector<std::optional<GIFMedia::ClipPart>> parts,
-                   std::vector<bool> skipped, bool measure);
+    void runImport(std::vector<std::filesystem::path> files,
+                   std::vector<std::optional<GIFMedia::ClipPart>> parts, std::vector<bool> skipped,
+                   bool measure);
     void askNextPart();
     // Decodes the picture at the question's start away from the interface thread, one at a time: a
     // start moved meanwhile is decoded next, the ones passed over never.
@@ -459,7 +462,8 @@ private:
     std::unique_ptr<Timer> estimateDebounce_;
     std::optional<std::stop_source> estimateStop_;
     // What the document's estimates learn for the next; shared with the running one, which may outlive
-    // the editor. Superseded estimates may still be finishing when the next starts: the cache serialises them.
+    // the editor. Superseded estimates may still be finishing when the next starts: the cache serialises
+    // them.
     std::shared_ptr<GIFMedia::EstimateCache> estimateCache_;
 
     EditHistory history_;

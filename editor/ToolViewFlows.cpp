@@ -41,7 +41,7 @@ const std::string revealFailedTitle = "Couldn’t show the folder";
 
 struct Imported {
     std::vector<GIFFrame> frames;
-    std::vector<std::string> failures;  // "name: description"
+    std::vector<std::string> failures;                 // "name: description"
     std::vector<std::pair<size_t, double>> longClips;  // measured clips over 30 s: index and length
 };
 
@@ -74,7 +74,12 @@ void ToolView::registerWithWorkbench() {
 }
 
 void ToolView::importFiles(const std::vector<std::filesystem::path>& files) {
-    if (workbench_.busy() || partPlan_) {
+    if (workbench_.busy()) {
+        return;
+    }
+    if (partPlan_) {
+        // A question is open, but the window takes drops: they wait their turn instead of vanishing.
+        partPlan_->arrived.insert(partPlan_->arrived.end(), files.begin(), files.end());
         return;
     }
     halt();
@@ -96,6 +101,9 @@ void ToolView::runImport(std::vector<std::filesystem::path> files,
                 progress(std::nullopt, {});
                 for (size_t i = 0; i < n; ++i) {
                     checkCancellation();
+                    if (parts[i] || skipped[i]) {
+                        continue;  // answered already
+                    }
                     if (std::optional<double> length = GIFMedia::longClipLength(media, files[i])) {
                         imported.longClips.emplace_back(i, *length);
                     }
@@ -134,7 +142,7 @@ void ToolView::runImport(std::vector<std::filesystem::path> files,
                 return;
             }
             if (!imported.longClips.empty()) {
-                partPlan_ = PartPlan{files, parts, skipped, std::move(imported.longClips)};
+                partPlan_ = PartPlan{files, parts, skipped, std::move(imported.longClips), {}};
                 askNextPart();
                 return;
             }
@@ -165,7 +173,14 @@ void ToolView::askNextPart() {
         partQuestion_ = std::nullopt;
         // The question's sheet goes before the job's comes.
         notify();
-        runImport(std::move(done.files), std::move(done.parts), std::move(done.skipped), false);
+        // Files opened meanwhile may hold long clips of their own: those are measured and asked about.
+        const bool measure = !done.arrived.empty();
+        for (std::filesystem::path& file : done.arrived) {
+            done.files.push_back(std::move(file));
+            done.parts.push_back(clipPart_);
+            done.skipped.push_back(false);
+        }
+        runImport(std::move(done.files), std::move(done.parts), std::move(done.skipped), measure);
         return;
     }
     const auto [index, length] = plan.waiting.front();
@@ -334,7 +349,8 @@ void ToolView::exportGIF(bool copy) {
     workbench_.perform(
         exportTitle,
         [media = services_.media, frames = frames_, options = options_, destination, copyFolder,
-         limit = limit_, locked = locked_, ratio = ratio_, cache = estimateCache()](const ProgressReporter& progress) {
+         limit = limit_, locked = locked_, ratio = ratio_,
+         cache = estimateCache()](const ProgressReporter& progress) {
             FitUnder::Limited made = FitUnder::encodeUnder(
                 limit, options, locked, ratio,
                 [&](const GIFOptions& o) { return GIFMedia::encode(media, frames, o, false, progress); },

@@ -16,6 +16,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,27 +48,27 @@ inline const std::filesystem::path& folder() {
 // What the extension makes of a file: a still image, a clip, or a picture that may be animated.
 enum class Kind { image, video, animation };
 
-// Loads `bytes` as a file with `extension` at `fps` and checks how it ended.
-inline void loadBytes(const uint8_t* bytes, size_t size, const std::string& extension, int32_t fps,
-                      Kind kind) {
+inline RealServices& services() {
+    static RealServices real;
+    return real;
+}
+
+// Loads `file` at `fps`, whole or the part given, and checks how it ended.
+inline void checkLoad(const std::filesystem::path& file, int32_t fps, Kind kind,
+                      const std::optional<GIFMedia::ClipPart>& part) {
     const bool video = kind == Kind::video;
     const bool animation = kind == Kind::animation;
-    static RealServices real;
-    const std::filesystem::path file = folder() / ("input." + extension);
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-    }
     std::vector<GIFFrame> frames;
     try {
-        frames = GIFMedia::load(real.services, file, fps);
+        frames = GIFMedia::load(services().services, file, fps, GIFMedia::ClipPreviews::every, part);
     } catch (const ToolError& error) {
         const std::string text = error.message();
-        const bool expected = video ? text == "This file has no readable video track." ||
-                                          text == "Video clips must be 30 seconds or shorter."
-                                    : text == "Unsupported or unreadable image." ||
-                                          text.starts_with("This image is too large (") ||
-                                          (animation && text == "Video clips must be 30 seconds or shorter.");
+        const bool expected = (part && text == "This clip ends before the start time.") ||
+                              (video ? text == "This file has no readable video track." ||
+                                           text == "Video clips must be 30 seconds or shorter."
+                                     : text == "Unsupported or unreadable image." ||
+                                           text.starts_with("This image is too large (") ||
+                                           (animation && text == "Video clips must be 30 seconds or shorter."));
         if (!expected) {
             fail("unexpected message: " + text);
         }
@@ -104,6 +105,26 @@ inline void loadBytes(const uint8_t* bytes, size_t size, const std::string& exte
             !std::isfinite(frame.size.height) || !(frame.duration > 0)) {
             fail("a frame of no size or no duration");
         }
+    }
+}
+
+// Loads `bytes` as a file with `extension` at `fps` and checks how it ended; a clip or animation too
+// long to take whole is taken again in part, from its middle, as the window's question would.
+inline void loadBytes(const uint8_t* bytes, size_t size, const std::string& extension, int32_t fps,
+                      Kind kind) {
+    const std::filesystem::path file = folder() / ("input." + extension);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    }
+    checkLoad(file, fps, kind, std::nullopt);
+    if (kind == Kind::image) {
+        return;
+    }
+    const std::optional<double> length = GIFMedia::longClipLength(services().services, file);
+    if (length && std::isfinite(*length) && *length < 1e12) {
+        const auto middle = static_cast<int64_t>(*length / 2 * 1000);
+        checkLoad(file, fps, kind, GIFMedia::ClipPart{MediaTime{middle, 1000}, 2.0});
     }
 }
 

@@ -33,15 +33,18 @@ struct ClipPart {
 };
 
 // The frames of one file: one for a still image, one per 1/fps seconds for a clip of at most 30 s, or
-// for the part of any clip that `part` names (frame k then shows the clip at start + k / fps).
+// for the part of any clip that `part` names (frame k then shows the clip at start + k / fps). An
+// animated picture gives its own frames, of at most 30 s or within the part (the first and last cut to
+// it).
 // Throws ToolError with the user-facing message, PlatformError with the decoder's text, or
 // TaskCancelled (checked before each video picture).
 std::vector<GIFFrame> load(const MediaServices& services, const std::filesystem::path& url, int32_t fps,
                            ClipPreviews previews = ClipPreviews::every,
                            const std::optional<ClipPart>& part = std::nullopt);
 
-// The length in seconds of a clip too long to import whole, so that a part of it can be asked for;
-// nothing for anything else, and for a file that cannot be read (its import then says why).
+// The length in seconds of a clip or animated picture too long to import whole, so that a part of it
+// can be asked for; nothing for anything else, and for a file that cannot be read (its import then says
+// why).
 std::optional<double> longClipLength(const MediaServices& services, const std::filesystem::path& url);
 
 // The source's first image, upright, at most `maximum` pixels on its longer side, or nullptr.

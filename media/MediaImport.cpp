@@ -166,45 +166,92 @@ std::vector<GIFFrame> loadVideo(VideoDecoder& video, const std::filesystem::path
     return frames;
 }
 
-// The frames of an animated picture, each with its own duration and the picture the file shows then;
-// nothing when the file holds no animation, so that it is read as a still image.
-std::optional<std::vector<GIFFrame>> loadAnimation(VideoDecoder& video, const std::filesystem::path& url,
-                                                   GIFMedia::ClipPreviews previews) {
+// The frames of a file's own, and their total length; nothing when the file holds no animation.
+struct Animation {
     std::unique_ptr<VideoSource> source;
+    std::vector<SourceFrame> frames;
+    double length = 0;
+};
+
+std::optional<Animation> openAnimation(VideoDecoder& video, const std::filesystem::path& url) {
+    Animation animation;
     try {
-        source = video.open(url);
+        animation.source = video.open(url);
     } catch (const PlatformError&) {
         return std::nullopt;
     }
-    if (!source) {
+    if (!animation.source) {
         return std::nullopt;
     }
-    const std::vector<SourceFrame> own = source->ownFrames();
-    if (own.size() < 2) {
+    animation.frames = animation.source->ownFrames();
+    if (animation.frames.size() < 2) {
         return std::nullopt;
     }
-    double total = 0;
-    for (const SourceFrame& frame : own) {
-        total += frame.duration;
+    for (const SourceFrame& frame : animation.frames) {
+        animation.length += frame.duration;
     }
-    if (!std::isfinite(total) || total > kLongestClip) {
+    return animation;
+}
+
+// The frames of an animated picture, each with its own duration and the picture the file shows then;
+// nothing when the file holds no animation, so that it is read as a still image. With a part, the frames
+// shown from its start to its end, the first and last cut to it.
+std::optional<std::vector<GIFFrame>> loadAnimation(VideoDecoder& video, const std::filesystem::path& url,
+                                                   GIFMedia::ClipPreviews previews,
+                                                   const std::optional<GIFMedia::ClipPart>& part) {
+    std::optional<Animation> animation = openAnimation(video, url);
+    if (!animation) {
+        return std::nullopt;
+    }
+    const double total = animation->length;
+    if (!std::isfinite(total)) {
         throw ToolError(kTooLong);
     }
-    const SizeF size = source->transform().apply(source->naturalSize());
-    source->setMaximumSize(kVideoPreviewBox, kVideoPreviewBox);
+    double start = 0;
+    double end = total;
+    if (part) {
+        start = part->start.seconds();
+        if (start >= total) {
+            throw ToolError("This clip ends before the start time.");
+        }
+        if (part->length) {
+            end = std::min(end, start + *part->length);
+        }
+    }
+    if (end - start > kLongestClip) {
+        throw ToolError(kTooLong);
+    }
+    VideoSource& source = *animation->source;
+    const SizeF size = source.transform().apply(source.naturalSize());
+    source.setMaximumSize(kVideoPreviewBox, kVideoPreviewBox);
     const bool every = previews == GIFMedia::ClipPreviews::every;
     std::vector<GIFFrame> frames;
-    frames.reserve(own.size());
-    for (const SourceFrame& frame : own) {
+    for (const SourceFrame& frame : animation->frames) {
+        const double from = frame.time.seconds();
+        const double to = from + frame.duration;
+        if (to <= start || from >= end) {
+            continue;
+        }
         checkCancellation();
+        // A frame cut by the part's start begins there; its picture is the same.
+        const MediaTime time = from < start && part ? part->start : frame.time;
         SharedPicture picture;
         if (every || frames.empty()) {
-            picture = source->picture(frame.time);
+            picture = source.picture(time);
             if (!picture) {
                 throw PlatformError("The video decoder returned no picture.");
             }
         }
-        frames.push_back(videoFrame(url, frame.time, size, std::move(picture), frame.duration));
+        const bool cut = from < start || to > end;
+        const double duration = cut ? std::min(to, end) - std::max(from, start) : frame.duration;
+        // A frame cut to under 2/100 s would only flash: the part begins or ends with its neighbour.
+        if (cut && duration < kShortestTail && (from < start ? to < end : !frames.empty())) {
+            continue;
+        }
+        frames.push_back(videoFrame(url, time, size, std::move(picture), duration));
+    }
+    if (frames.empty()) {
+        throw ToolError("This clip ends before the start time.");
     }
     return frames;
 }
@@ -223,7 +270,7 @@ std::vector<GIFFrame> load(const MediaServices& services, const std::filesystem:
         if (isImageExtension(extension)) {
             if (animatedImageExtensions().contains(extension)) {
                 if (std::optional<std::vector<GIFFrame>> frames =
-                        loadAnimation(services.video, url, previews)) {
+                        loadAnimation(services.video, url, previews, part)) {
                     return std::move(*frames);
                 }
             }
@@ -234,16 +281,27 @@ std::vector<GIFFrame> load(const MediaServices& services, const std::filesystem:
 }
 
 std::optional<double> longClipLength(const MediaServices& services, const std::filesystem::path& url) {
-    if (!videoExtensions().contains(lowerExtension(url))) {
+    const std::string extension = lowerExtension(url);
+    const bool animated = animatedImageExtensions().contains(extension);
+    if (!videoExtensions().contains(extension) && !animated) {
         return std::nullopt;
     }
     try {
         return withFileAccess(url, [&]() -> std::optional<double> {
-            std::unique_ptr<VideoSource> source = services.video.open(url);
-            if (!source || !source->hasVideoTrack()) {
-                return std::nullopt;
+            double whole = 0;
+            if (animated) {
+                std::optional<Animation> animation = openAnimation(services.video, url);
+                if (!animation) {
+                    return std::nullopt;
+                }
+                whole = animation->length;
+            } else {
+                std::unique_ptr<VideoSource> source = services.video.open(url);
+                if (!source || !source->hasVideoTrack()) {
+                    return std::nullopt;
+                }
+                whole = source->duration();
             }
-            const double whole = source->duration();
             if (!std::isfinite(whole) || whole <= kLongestClip) {
                 return std::nullopt;
             }

@@ -20,6 +20,7 @@ extern "C" {
 namespace {
 
 using ffmpeg::check;
+using ffmpeg::dataCode;
 using ffmpeg::CodecFreer;
 using ffmpeg::fail;
 using ffmpeg::FormatCloser;
@@ -101,7 +102,7 @@ void ApngAnimationReader::State::open() {
     check(avcodec_parameters_to_context(codec.get(), parameters));
     codec->thread_count = 1;
     codec->max_pixels = kLargestCanvasPixels;
-    check(avcodec_open2(codec.get(), decoder, nullptr));
+    check(dataCode(avcodec_open2(codec.get(), decoder, nullptr)));
     width = parameters->width;
     height = parameters->height;
     if (stream->time_base.num == 1 && stream->time_base.den > 0) {
@@ -121,7 +122,10 @@ ApngAnimationReader::ApngAnimationReader(const std::filesystem::path& file)
             break;
         }
         if (s.packet->stream_index == s.streamIndex) {
-            s.delays.push_back(s.packet->duration);
+            // FFmpeg keeps the delay in 32-bit ticks of 1/100000 s, so one over 21474 s wraps below
+            // zero; the least it can stand for is far over any animation's limit all the same.
+            const int64_t ticks = s.packet->duration;
+            s.delays.push_back(ticks < 0 ? ticks + (int64_t{1} << 32) : ticks);
         }
         av_packet_unref(s.packet.get());
     }
@@ -162,7 +166,7 @@ void ApngAnimationReader::next() {
             break;
         }
         if (rc != AVERROR(EAGAIN) || s.draining) {
-            fail(rc == AVERROR(EAGAIN) ? AVERROR_EOF : rc);
+            fail(rc == AVERROR(EAGAIN) ? AVERROR_EOF : dataCode(rc));
         }
         rc = av_read_frame(s.format.get(), s.packet.get());
         if (rc < 0) {
@@ -176,7 +180,7 @@ void ApngAnimationReader::next() {
         }
         rc = avcodec_send_packet(s.codec.get(), s.packet.get());
         av_packet_unref(s.packet.get());
-        check(rc);
+        check(dataCode(rc));
     }
     AVFrame* f = s.frame.get();
     if (f->width != s.width || f->height != s.height) {

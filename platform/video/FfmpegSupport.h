@@ -28,6 +28,13 @@ inline std::string errorText(int code) {
     throw PlatformError(errorText(code));
 }
 
+// A code from a demuxer or decoder reading the file's data. Many of them refuse what they cannot use with
+// a bare -1, which av_strerror reads as EPERM, "Operation not permitted"; that blames the user's rights
+// for a damaged file, so it reads as invalid data instead.
+inline int dataCode(int code) {
+    return code == AVERROR(EPERM) ? AVERROR_INVALIDDATA : code;
+}
+
 // Throws for FFmpeg's negative results.
 inline void check(int code) {
     if (code < 0) {

@@ -34,6 +34,7 @@ extern "C" {
 namespace {
 
 using ffmpeg::check;
+using ffmpeg::dataCode;
 using ffmpeg::CodecFreer;
 using ffmpeg::fail;
 using ffmpeg::FormatCloser;
@@ -221,12 +222,15 @@ void FfmpegVideoSource::State::open(const std::filesystem::path& file) {
     for (AVDictionary*& streamOptions : probeOptions) {
         av_dict_free(&streamOptions);
     }
-    check(rc);
+    check(dataCode(rc));
 
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         AVStream* candidate = context->streams[i];
+        // A track whose pictures have no size after probing (its packets are missing, or not what its
+        // header names) is no readable video.
         if (stream == nullptr && candidate->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-            (candidate->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+            (candidate->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0 && candidate->codecpar->width > 0 &&
+            candidate->codecpar->height > 0) {
             stream = candidate;
         } else {
             candidate->discard = AVDISCARD_ALL;
@@ -306,7 +310,7 @@ void FfmpegVideoSource::State::openDecoder(bool single) {
     codec->max_pixels = largestPicturePixels;
     damageLogged = false;
     codec->opaque = &damageLogged;
-    check(avcodec_open2(codec.get(), decoder, nullptr));
+    check(dataCode(avcodec_open2(codec.get(), decoder, nullptr)));
     singleThreaded = single;
 }
 
@@ -375,7 +379,7 @@ void FfmpegVideoSource::State::seekTo(int64_t target) {
         if (rc < 0) {
             if (fromStart) {
                 invalidate();
-                fail(rc);
+                fail(dataCode(rc));
             }
             timestamp = start;
             continue;
@@ -457,16 +461,16 @@ bool FfmpegVideoSource::State::receive(AVFrame* frame) {
             return false;
         }
         if (rc != AVERROR(EAGAIN)) {
-            endCode = rc;
+            endCode = dataCode(rc);
             return false;
         }
         rc = av_read_frame(format.get(), packet.get());
         if (rc < 0) {
-            endCode = rc;
+            endCode = dataCode(rc);
             draining = true;
             rc = avcodec_send_packet(codec.get(), nullptr);
             if (rc < 0 && rc != AVERROR_EOF) {
-                fail(rc);
+                fail(dataCode(rc));
             }
             continue;
         }
@@ -489,7 +493,7 @@ bool FfmpegVideoSource::State::receive(AVFrame* frame) {
         av_packet_unref(packet.get());
         if (rc < 0) {
             // A damaged packet ends the clip there; the frames before it still count.
-            endCode = rc;
+            endCode = dataCode(rc);
             draining = true;
             avcodec_send_packet(codec.get(), nullptr);
         }

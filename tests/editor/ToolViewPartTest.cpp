@@ -61,6 +61,29 @@ TEST_F(ToolViewPart, EachLongClipIsAskedAboutInOrderBeforeAnythingIsRead) {
     EXPECT_FALSE(workbench.sheet());
 }
 
+TEST_F(ToolViewPart, ALongAnimationIsAskedAboutLikeAClip) {
+    mediafakes::FakeClip animation;
+    for (int64_t k = 0; k < 8; ++k) {
+        animation.own.push_back({{k * 500, 100}, 5.0});  // 40 s
+    }
+    mediafakes::FakeClip shorter;
+    shorter.own = {{{0, 100}, 1.0}, {{100, 100}, 1.0}};
+    import({clip("long.gif", animation), clip("short.gif", shorter)});
+    ASSERT_TRUE(editor.partQuestion());
+    EXPECT_EQ(editor.partQuestion()->title, "Choose a Part of long.gif");
+    EXPECT_EQ(editor.partQuestion()->clipLength, 40);
+    editor.setPartStart(12.5);
+    editor.importPart();  // the first 10 s from 12.5 s
+    settle();
+    EXPECT_FALSE(editor.partQuestion());
+    std::vector<double> durations;
+    for (const GIFFrame& frame : editor.frames()) {
+        durations.push_back(frame.duration);
+    }
+    EXPECT_EQ(durations, (std::vector<double>{2.5, 5, 2.5, 1, 1}));
+    EXPECT_EQ(editor.frames().front().time->seconds(), 12.5);
+}
+
 TEST_F(ToolViewPart, ThePartsFramesCarryTheClipsOwnTimes) {
     import({video("long.mp4", 45)});
     editor.setPartStart(12.3456);  // kept to the millisecond
@@ -142,11 +165,47 @@ TEST_F(ToolViewPart, ThePictureAtTheStartIsDecodedOnceTheStartRests) {
     EXPECT_EQ(editor.partQuestion()->start, 7.25);
 }
 
-TEST_F(ToolViewPart, AnotherImportWaitsForTheQuestions) {
-    import({video("one.mp4", 45)});
-    import({still("a.png")});
+TEST_F(ToolViewPart, FilesOpenedDuringAQuestionJoinTheImportAfterIt) {
+    import({video("one.mp4", 45), still("a.png")});
+    // Dropped while the question is open: nothing is read yet, and the question stays.
+    editor.importFiles({still("b.png"), video("two.mp4", 60), video("short.mp4", 0.2)});
+    settle();
     EXPECT_TRUE(editor.frames().empty());
     EXPECT_EQ(editor.partQuestion()->title, "Choose a Part of one.mp4");
+    editor.importFiles({still("c.png")});
+    settle();
+
+    editor.setPartLength(1);
+    editor.importPart();
+    settle();
+    // The long clip among them is asked about next, the one already answered is not asked again.
+    ASSERT_TRUE(editor.partQuestion());
+    EXPECT_EQ(editor.partQuestion()->title, "Choose a Part of two.mp4");
+    editor.setPartLength(0.5);
+    editor.importPart();
+    settle();
+    EXPECT_FALSE(editor.partQuestion());
+
+    // One import, in the order the files came.
+    std::vector<std::string> names;
+    for (const GIFFrame& frame : editor.frames()) {
+        if (names.empty() || names.back() != frame.url.filename().string()) {
+            names.push_back(frame.url.filename().string());
+        }
+    }
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"one.mp4", "a.png", "b.png", "two.mp4", "short.mp4", "c.png"}));
+    EXPECT_EQ(editor.frames().size(), 10u + 1 + 1 + 5 + 2 + 1);
+    EXPECT_EQ(editor.history().undoCount(), 1u);
+}
+
+TEST_F(ToolViewPart, FilesOpenedDuringTheImportAfterTheQuestionsAreIgnoredAsDuringAnyJob) {
+    import({video("one.mp4", 45)});
+    editor.importPart();
+    ASSERT_TRUE(workbench.busy());
+    editor.importFiles({still("a.png")});
+    settle();
+    EXPECT_EQ(editor.frames().size(), 100u);
 }
 
 TEST_F(ToolViewPart, WithoutAskingALongClipIsRefusedAsBefore) {

@@ -11,6 +11,9 @@
 #include <string_view>
 
 #include "core/FileHelpers.h"
+#include "tests/hostile/Bytes.h"
+
+using namespace corpus;
 
 namespace {
 
@@ -23,78 +26,13 @@ uint32_t seedOf(const std::string& text) {
     return hash;
 }
 
-void putBE32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes.at(at + static_cast<size_t>(i)) = static_cast<uint8_t>(value >> (24 - 8 * i));
-    }
-}
-
-void putBE16(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
-    bytes.at(at) = static_cast<uint8_t>(value >> 8);
-    bytes.at(at + 1) = static_cast<uint8_t>(value);
-}
-
-void putLE32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes.at(at + static_cast<size_t>(i)) = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
-
-void putLE16(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
-    bytes.at(at) = static_cast<uint8_t>(value);
-    bytes.at(at + 1) = static_cast<uint8_t>(value >> 8);
-}
-
-uint32_t getLE32(const std::vector<uint8_t>& bytes, size_t at) {
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) {
-        value = (value << 8) | bytes.at(at + static_cast<size_t>(i));
-    }
-    return value;
-}
-
-uint16_t getLE16(const std::vector<uint8_t>& bytes, size_t at) {
-    return static_cast<uint16_t>(bytes.at(at) | (bytes.at(at + 1) << 8));
-}
-
-// Offsets of the payloads (after the 8-byte header) of every box of `type`, found by its four letters.
-// The fixtures are tiny and fixed, so a plain scan finds exactly the boxes.
-std::vector<size_t> boxPayloads(const std::vector<uint8_t>& bytes, std::string_view type) {
-    std::vector<size_t> found;
-    for (size_t i = 4; i + 4 <= bytes.size(); ++i) {
-        if (std::equal(type.begin(), type.end(), bytes.begin() + static_cast<std::ptrdiff_t>(i))) {
-            found.push_back(i + 4);
-        }
-    }
-    return found;
-}
-
-uint32_t crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k) {
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-            t[n] = c;
-        }
-        return t;
-    }();
-    crc = ~crc;
-    for (size_t i = 0; i < size; ++i) {
-        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    }
-    return ~crc;
-}
-
 void pngChunk(std::vector<uint8_t>& out, const char (&type)[5], const std::vector<uint8_t>& data) {
     size_t start = out.size();
     out.resize(start + 8);
     putBE32(out, start, static_cast<uint32_t>(data.size()));
     std::copy(type, type + 4, out.begin() + static_cast<std::ptrdiff_t>(start + 4));
     out.insert(out.end(), data.begin(), data.end());
-    uint32_t crc = crc32(out.data() + start + 4, data.size() + 4);
+    uint32_t crc = pngCrc32(out.data() + start + 4, data.size() + 4);
     out.resize(out.size() + 4);
     putBE32(out, out.size() - 4, crc);
 }
@@ -138,15 +76,6 @@ std::vector<uint8_t> pngWithHeader(uint32_t width, uint32_t height, uint8_t colo
     pngChunk(out, "IEND", {});
     return out;
 }
-
-struct Maker {
-    std::filesystem::path folder;
-    std::vector<HostileFile> files;
-
-    void add(const std::string& name, const std::vector<uint8_t>& bytes, const std::string& how) {
-        files.push_back({writeBytes(folder / name, bytes), how});
-    }
-};
 
 // The offset of the first SOFn segment's payload in a JPEG, found by walking the markers.
 std::optional<size_t> jpegFrameHeader(const std::vector<uint8_t>& bytes) {
@@ -428,100 +357,6 @@ std::vector<HostileFile> misnamedFiles(const std::filesystem::path& folder) {
     return make.files;
 }
 
-std::vector<HostileFile> lyingPicturesAndContainers(const std::filesystem::path& folder) {
-    Maker make{folder, {}};
-    const std::vector<uint8_t> gif = readBytes(fixturesFolder() / "images/fast.gif");
-    {
-        std::vector<uint8_t> bytes = gif;
-        putLE16(bytes, 6, 65535);
-        putLE16(bytes, 8, 65535);
-        make.add("screen-65535x65535.gif", bytes, "GIF whose logical screen is 65535 × 65535");
-        bytes = gif;
-        putLE16(bytes, 6, 0);
-        putLE16(bytes, 8, 0);
-        make.add("screen-0x0.gif", bytes, "GIF whose logical screen is 0 × 0");
-    }
-    {
-        // 1 × 1 pixel frames, each with a delay of zero: 10000 of them show for 1000 s.
-        std::vector<uint8_t> bytes{'G',  'I', 'F', '8', '9', 'a', 1,   0,   1,  0,
-                                   0x80, 0,   0,   0,   0,   0,   255, 255, 255};
-        for (int frame = 0; frame < 10000; ++frame) {
-            const uint8_t image[] = {0x21, 0xF9, 4, 0, 0, 0, 0, 0, 0x2C, 0,    0, 0,
-                                     0,    1,    0, 1, 0, 0, 2, 2, 0x44, 0x01, 0};
-            bytes.insert(bytes.end(), std::begin(image), std::end(image));
-        }
-        bytes.push_back(0x3B);
-        make.add("ten-thousand-frames.gif", bytes, "GIF of 10000 frames without delays");
-        // And one frame whose rectangle reaches far past the screen.
-        std::vector<uint8_t> wide(bytes.begin(), bytes.begin() + 19 + 23);
-        putLE16(wide, 19 + 8 + 5, 65535);
-        putLE16(wide, 19 + 8 + 7, 65535);
-        wide.insert(wide.end(), bytes.begin() + 19, bytes.begin() + 19 + 23);
-        wide.push_back(0x3B);
-        make.add("frame-65535x65535.gif", wide, "GIF whose first frame is 65535 × 65535 on a 1 × 1 screen");
-    }
-    {
-        // VP8X canvas size, stored less one in 24 bits at offsets 24 and 27.
-        std::vector<uint8_t> bytes = readBytes(fixturesFolder() / "images/animated.webp");
-        for (size_t at : {size_t{24}, size_t{27}}) {
-            bytes.at(at) = bytes.at(at + 1) = bytes.at(at + 2) = 0xFF;
-        }
-        make.add("canvas-16777216.webp", bytes, "animated WebP declaring a canvas of 16777216 × 16777216");
-    }
-    {
-        std::vector<uint8_t> bytes = readBytes(fixturesFolder() / "images/animated.apng");
-        const size_t ihdr = boxPayloads(bytes, "IHDR").at(0);
-        putBE32(bytes, ihdr, 60000);
-        putBE32(bytes, ihdr + 4, 60000);
-        putBE32(bytes, ihdr + 13, crc32(bytes.data() + ihdr - 4, 17));
-        make.add("declares-60000x60000.apng", bytes, "APNG whose header declares 60000 × 60000");
-        bytes = readBytes(fixturesFolder() / "images/animated.apng");
-        const size_t actl = boxPayloads(bytes, "acTL").at(0);
-        putBE32(bytes, actl, 0xFFFFFFFF);
-        putBE32(bytes, actl + 8, crc32(bytes.data() + actl - 4, 12));
-        make.add("frames-4294967295.apng", bytes, "APNG whose control chunk counts 4294967295 frames");
-    }
-    {
-        const std::vector<uint8_t> mkv = readBytes(fixturesFolder() / "video/clip-2s.mkv");
-        // Duration (0x4489) as an 8-byte float of about 31 years in milliseconds.
-        std::vector<uint8_t> bytes = mkv;
-        const uint8_t durationId[] = {0x44, 0x89, 0x88};
-        auto at = std::search(bytes.begin(), bytes.end(), std::begin(durationId), std::end(durationId));
-        if (at != bytes.end()) {
-            const uint8_t years[] = {0x42, 0x6C, 0xB4, 0x17, 0x80, 0x00, 0x00, 0x00};  // 1e12
-            std::copy(std::begin(years), std::end(years), at + 3);
-            make.add("years.mkv", bytes, "Matroska clip whose duration is 31 years");
-        }
-        // PixelWidth (0xB0) and PixelHeight (0xBA) of one byte each, made 0.
-        bytes = mkv;
-        for (uint8_t id : {uint8_t{0xB0}, uint8_t{0xBA}}) {
-            const uint8_t element[] = {id, 0x81};
-            auto found = std::search(bytes.begin(), bytes.end(), std::begin(element), std::end(element));
-            if (found != bytes.end()) {
-                *(found + 2) = 0;
-            }
-        }
-        make.add("pixels-0x0.mkv", bytes, "Matroska clip whose track declares 0 × 0 pixels");
-    }
-    {
-        const std::vector<uint8_t> avi = readBytes(fixturesFolder() / "video/clip-2s.avi");
-        std::vector<uint8_t> bytes = avi;
-        const size_t avih = boxPayloads(bytes, "avih").at(0);
-        const size_t strf = boxPayloads(bytes, "strf").at(0);
-        putLE32(bytes, avih + 32, 60000);
-        putLE32(bytes, avih + 36, 60000);
-        putLE32(bytes, strf + 4, 60000);
-        putLE32(bytes, strf + 8, 60000);
-        make.add("declares-60000x60000.avi", bytes, "AVI whose headers declare 60000 × 60000");
-        bytes = avi;
-        putLE32(bytes, boxPayloads(bytes, "avih").at(0) + 16, 0xFFFFFFFF);
-        for (size_t strh : boxPayloads(bytes, "strh")) {
-            putLE32(bytes, strh + 32, 0xFFFFFFFF);  // dwLength
-        }
-        make.add("frames-4294967295.avi", bytes, "AVI whose headers count 4294967295 frames");
-    }
-    return make.files;
-}
 
 std::vector<uint8_t> greyPng(uint32_t width, uint32_t height, bool truncatedData) {
     const uint64_t rowBytes = uint64_t{width} + 1;
@@ -802,7 +637,7 @@ std::vector<HostileFile> patchedClips(const std::filesystem::path& folder) {
          every("mdat", [](auto& b, size_t p) { putBE32(b, p - 8, 1); })},
     };
     for (const char* name :
-         {"clip-2s.mp4", "bframes.mp4", "clip-2s.mov", "sar-2to1.mp4", "rotation-cw90.mp4"}) {
+         {"clip-2s.mp4", "bframes.mp4", "clip-2s.mov", "sar-2to1.mp4", "rotation-cw90.mp4", "clip-2s.3gp"}) {
         const std::vector<uint8_t> clip = readBytes(fixturesFolder() / "video" / name);
         const std::string stem = std::filesystem::path(name).stem().string();
         const std::string extension = std::filesystem::path(name).extension().string();

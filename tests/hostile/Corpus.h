@@ -38,9 +38,12 @@ std::vector<HostileFile> hugeDeclaredImages(const std::filesystem::path& folder)
 // A JPEG whose EXIF block points outside itself, loops and claims huge counts.
 std::vector<HostileFile> corruptExifImages(const std::filesystem::path& folder);
 
-// Animated pictures and clips in the other containers whose headers lie: GIF, WebP and APNG canvases of
-// billions of pixels, a GIF of 10000 frames without delays, Matroska durations of years and pictures of
-// 0 × 0, AVI headers of 60000 × 60000 pixels and billions of frames.
+// Animated pictures and clips in the other containers whose headers lie (tests/hostile/LyingFiles.cpp):
+// GIF, WebP and APNG canvases and frames of billions of pixels, delays of hours, a GIF of 10000 frames
+// without delays; Matroska and WebM durations of years, pictures of 0 × 0 and the wrong codec; AVI sizes,
+// frame counts, rates, codecs and indexes; MPEG-TS program maps naming the wrong stream type or an empty
+// PID and timestamps a day late, equal or backwards; Theora headers of absurd sizes and rates, Ogg page
+// positions of years, none or backwards. Checksums are made right, so the demuxers believe the lie.
 std::vector<HostileFile> lyingPicturesAndContainers(const std::filesystem::path& folder);
 
 // Clips whose box headers claim absurd sizes, durations, time scales, sample counts or no timestamps.

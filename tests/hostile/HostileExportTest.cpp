@@ -19,8 +19,9 @@ enum class Part { damagedImages, damagedClips, patchedClips };
 std::vector<HostileFile> corpusPart(Part part, const std::filesystem::path& folder) {
     if (part == Part::patchedClips) {
         std::vector<HostileFile> files = patchedClips(folder);
-        std::vector<HostileFile> misnamed = misnamedFiles(folder);
-        files.insert(files.end(), misnamed.begin(), misnamed.end());
+        for (auto& more : {misnamedFiles(folder), lyingPicturesAndContainers(folder)}) {
+            files.insert(files.end(), more.begin(), more.end());
+        }
         return files;
     }
     std::vector<HostileFile> chosen;

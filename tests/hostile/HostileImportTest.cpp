@@ -115,6 +115,8 @@ std::map<std::string, Outcome> loadAll(const std::vector<HostileFile>& files) {
                 EXPECT_TRUE(isVideo(file.path) || isAnimatable(file.path))
                     << "an image decoder threw " << outcome->text;
                 EXPECT_FALSE(outcome->text.empty());
+                // FFmpeg's bare -1 would blame the user's rights for a damaged file.
+                EXPECT_NE(outcome->text, "Operation not permitted");
                 break;
             case Outcome::Kind::otherError:
                 ADD_FAILURE() << outcome->text;
@@ -214,10 +216,31 @@ TEST_F(HostileImport, AnimationAndContainerHeadersThatLieEndInAMessageOrTheDecod
     std::vector<HostileFile> files = lyingPicturesAndContainers(folder.path());
     std::map<std::string, Outcome> outcomes = loadAll(files);
     ASSERT_EQ(outcomes.size(), files.size());
-    EXPECT_EQ(outcomes.at("ten-thousand-frames.gif").text, tooLong);
-    EXPECT_EQ(outcomes.at("years.mkv").text, tooLong);
+    // Every container and animated format tells its lies.
+    for (const char* extension :
+         {".gif", ".webp", ".apng", ".png", ".mkv", ".webm", ".avi", ".ts", ".mts", ".m2ts", ".ogv"}) {
+        EXPECT_GE(std::count_if(files.begin(), files.end(),
+                                [&](const HostileFile& file) { return file.path.extension() == extension; }),
+                  3)
+            << extension;
+    }
+    // Lengths of hours or years, however they are told, are refused before any picture is decoded.
+    for (const char* name : {"ten-thousand-frames.gif", "fast-delays-655s.gif", "animated-durations-4h.webp",
+                             "animated-delays-65535s.apng", "animated-apng-delays-65535s.png",
+                             "clip-2s-years.mkv", "av1-years.mkv", "clip-2s-years.webm", "vp8-years.webm",
+                             "clip-2s-granule-years.ogv", "clip-2s-rate-1-1000000.ogv"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(outcomes.at(name).text, tooLong);
+    }
+    // A video track without pictures of any size is no video track.
+    for (const char* name :
+         {"clip-2s-stream-nowhere.ts", "clip-2s-stream-nowhere.mts", "clip-2s-stream-nowhere.m2ts"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(outcomes.at(name).text, noVideoTrack);
+    }
     // Canvases past the pixel cap are never allocated: the file is refused as a picture.
-    for (const char* name : {"screen-65535x65535.gif", "canvas-16777216.webp", "declares-60000x60000.apng"}) {
+    for (const char* name : {"fast-screen-65535x65535.gif", "animated-canvas-16777216.webp",
+                             "animated-frame-16777216.webp", "animated-declares-60000x60000.apng"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(outcomes.at(name).kind, Outcome::Kind::loaded);
     }

@@ -155,6 +155,60 @@ TEST(MediaImport, AnimationsFollowTheClipLengthRuleAndOneFrameIsAStill) {
     EXPECT_EQ(fakes.images.opens, 1);
 }
 
+// A part of a long animation: the frames shown within it, the first and last cut to it.
+TEST(MediaImport, APartOfALongAnimationTakesTheFramesShownWithinIt) {
+    FakeServices fakes;
+    FakeClip animation;
+    // Eight frames of 5 s: 40 s in all.
+    for (int64_t k = 0; k < 8; ++k) {
+        animation.own.push_back({{k * 500, 100}, 5.0});
+    }
+    fakes.video.clips["/in/long.gif"] = animation;
+    EXPECT_EQ(GIFMedia::longClipLength(fakes.services, "/in/long.gif"), 40.0);
+    EXPECT_EQ(GIFMedia::longClipLength(fakes.services, "/in/missing.gif"), std::nullopt);
+    struct Case {
+        int64_t startMs;
+        std::optional<double> length;
+        std::vector<std::pair<double, double>> frames;  // time and duration
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {12500, 8.0, {{12.5, 2.5}, {15, 5}, {20, 0.5}}, ""},
+        {10000, 5.0, {{10, 5}}, ""},
+        {37000, std::nullopt, {{37, 3}}, ""},  // to the end
+        // Frames cut to under 2/100 s are left to their neighbours, unless nothing else is left.
+        {14990, 5.02, {{15, 5}}, ""},
+        {14990, 0.015, {{15, 0.005}}, ""},
+        {0, std::nullopt, {}, "Video clips must be 30 seconds or shorter."},
+        {40000, 1.0, {}, "This clip ends before the start time."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.startMs);
+        const GIFMedia::ClipPart part{MediaTime{c.startMs, 1000}, c.length};
+        if (!c.error.empty()) {
+            try {
+                GIFMedia::load(fakes.services, "/in/long.gif", 10, GIFMedia::ClipPreviews::every, part);
+                ADD_FAILURE() << "loaded";
+            } catch (const ToolError& error) {
+                EXPECT_EQ(error.message(), c.error);
+            }
+            continue;
+        }
+        const std::vector<GIFFrame> frames =
+            GIFMedia::load(fakes.services, "/in/long.gif", 10, GIFMedia::ClipPreviews::every, part);
+        std::vector<std::pair<double, double>> got;
+        for (const GIFFrame& frame : frames) {
+            got.emplace_back(frame.time.value().seconds(), frame.duration);
+            EXPECT_TRUE(frame.thumbnail);
+        }
+        ASSERT_EQ(got.size(), c.frames.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_NEAR(got[k].first, c.frames[k].first, 1e-9) << k;
+            EXPECT_NEAR(got[k].second, c.frames[k].second, 1e-9) << k;
+        }
+    }
+}
+
 TEST(MediaImport, StillImageBecomesOneDefaultFrameWithItsPreview) {
     FakeServices fakes;
     fakes.images.files["/in/photo.png"] = FakeImage{ImageProperties{1000, 500, std::nullopt}, 1000, 500};

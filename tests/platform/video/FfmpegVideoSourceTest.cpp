@@ -341,7 +341,6 @@ TEST(FfmpegVideoSource, UnreadableFilesFailToOpenWithFfmpegsWordsAndPrintNothing
         {"png-named.mp4", "Invalid data found when processing input"},
         {"truncated-no-index.mp4", "Invalid data found when processing input"},
         {"elementary-stream.mp4", "Invalid data found when processing input"},
-        {"huge-dimensions.mov", "Invalid argument"},
         {"missing.mp4", "No such file or directory"},
     };
     testing::internal::CaptureStderr();
@@ -349,6 +348,8 @@ TEST(FfmpegVideoSource, UnreadableFilesFailToOpenWithFfmpegsWordsAndPrintNothing
         const char* name = file;  // clang 14 cannot capture a structured binding
         EXPECT_EQ(errorOf([&] { FfmpegVideoDecoder().open(fixture(name)); }), text) << file;
     }
+    // Raw pictures of 60000 × 60000, which the decoder leaves without a size: no readable video.
+    EXPECT_FALSE(FfmpegVideoDecoder().open(fixture("huge-dimensions.mov"))->hasVideoTrack());
     // Probing the content reads it, and a folder cannot be read.
     EXPECT_EQ(errorOf([&] { FfmpegVideoDecoder().open(fs::path(ORVI_FIXTURES) / "video"); }),
               "Is a directory");

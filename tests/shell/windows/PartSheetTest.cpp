@@ -21,7 +21,8 @@ namespace {
 class PartSheetTest : public WindowTest {
 protected:
     PartSheetTest() {
-        window = std::make_unique<WorkspaceWindow>(workbench, services, [] {}, nullptr, nullptr, settingsFile);
+        window = std::make_unique<WorkspaceWindow>(
+            workbench, services, [] {}, nullptr, nullptr, settingsFile);
         window->show();
         QCoreApplication::processEvents();
         window->tool().setFps(10);
@@ -95,6 +96,23 @@ TEST_F(PartSheetTest, ReturnImportsAndAnUnreadableTimeIsPutBack) {
     EXPECT_FALSE(sheet()->isVisible());
     ASSERT_EQ(window->tool().frames().size(), 50u);
     EXPECT_DOUBLE_EQ(window->tool().frames()[0].time->seconds(), 40);
+}
+
+TEST_F(PartSheetTest, AFileDroppedOverTheSheetIsImportedAfterTheClip) {
+    workbench.open({clip("one.mp4", 45)});
+    settle();
+    ASSERT_TRUE(sheet()->isVisible());
+    EXPECT_TRUE(drop(window->view(), {still("a.png")}));
+    settle();
+    EXPECT_TRUE(sheet()->isVisible());
+    EXPECT_TRUE(window->tool().frames().empty());
+
+    sheet()->lengthField()->setText(QStringLiteral("0.2"));
+    QTest::mouseClick(sheet()->importButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(sheet()->isVisible());
+    ASSERT_EQ(window->tool().frames().size(), 3u);
+    EXPECT_EQ(window->tool().frames().back().url, std::filesystem::path("/in/a.png"));
 }
 
 }  // namespace

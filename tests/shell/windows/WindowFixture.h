@@ -16,7 +16,10 @@
 #include "tests/support/Fakes.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QWidget>
 
 // The real windows over fake media, manual threads and fake desktop services, with the alert sound and
@@ -37,6 +40,22 @@ protected:
         const std::filesystem::path file = "/in/" + name;
         media.images.files[file.string()] = image;
         return file;
+    }
+
+    // Drags `files` onto `area` and drops them there; whether the drop was taken.
+    static bool drop(QWidget* area, const std::vector<std::filesystem::path>& files) {
+        QList<QUrl> urls;
+        for (const std::filesystem::path& file : files) {
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+        }
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &enter);
+        QDropEvent event(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &event);
+        QCoreApplication::processEvents();
+        return event.isAccepted();
     }
 
     // Runs background work, what it posts back and Qt's queued events until nothing is left.

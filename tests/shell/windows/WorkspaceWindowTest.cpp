@@ -30,17 +30,6 @@ protected:
             workbench, services, [this] { ++abouts; }, std::move(shouldClose), nullptr, settingsFile);
     }
 
-    bool drop(QWidget* area, const QList<QUrl>& urls) {
-        QMimeData data;
-        data.setUrls(urls);
-        QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(area, &enter);
-        QDropEvent event(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(area, &event);
-        QCoreApplication::processEvents();
-        return event.isAccepted();
-    }
-
     Workbench workbench{dispatcher, background, panels};
     int abouts = 0;
 };
@@ -148,11 +137,10 @@ TEST_F(WorkspaceTest, DropsOpenFilesButAreRefusedWhileAJobRuns) {
     auto window = make();
     window->show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(drop(window->view(), {QUrl::fromLocalFile(QString::fromStdString(still("a.png").string()))}));
+    EXPECT_TRUE(drop(window->view(), {still("a.png")}));
     ASSERT_TRUE(workbench.busy());
 
-    EXPECT_FALSE(
-        drop(window->view(), {QUrl::fromLocalFile(QString::fromStdString(still("b.png").string()))}));
+    EXPECT_FALSE(drop(window->view(), {still("b.png")}));
     settle();
     ASSERT_EQ(window->tool().frames().size(), 1U);
     EXPECT_EQ(window->tool().frames()[0].url, std::filesystem::path("/in/a.png"));

@@ -186,7 +186,7 @@ TEST_F(CanvasPicturesTest, KeepsAFewPicturesTheLeastRecentlyUsedGoingFirst) {
     const size_t n = CanvasPictures::capacity + 2;
     std::vector<std::string> names;
     for (size_t i = 0; i < n; ++i) {
-        names.push_back("F" + std::to_string(i));
+        names.push_back(std::string("F").append(std::to_string(i)));
     }
     for (const std::string& name : names) {
         import({photo(name + ".png")});

@@ -2,9 +2,14 @@
 #include "media/SizeEstimate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <iomanip>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -44,6 +49,44 @@ constexpr size_t kMeasuresKept = 512;
 constexpr double kLeastPairBytes = 64;
 constexpr size_t kPicturesKept = 16;
 constexpr int64_t kAnyDelay = 10;  // a delay's value does not change a frame's bytes
+
+// Threads besides the calling one that write the estimate's pictures: the writer spends 30–40 ns a
+// pixel, so a dozen pairs on the small canvas take 40 ms on one thread.
+constexpr size_t kWriters = 3;
+
+// Runs `tasks` on the calling thread and up to kWriters others, under the running job's cancellation;
+// rethrows the first task's exception once all have ended.
+void inParallel(const std::vector<std::function<void()>>& tasks) {
+    std::atomic<size_t> next = 0;
+    std::mutex failed;
+    std::exception_ptr failure;
+    auto work = [&] {
+        for (size_t k = next++; k < tasks.size(); k = next++) {
+            try {
+                tasks[k]();
+            } catch (...) {
+                std::lock_guard lock(failed);
+                if (!failure) {
+                    failure = std::current_exception();
+                }
+                next = tasks.size();
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (size_t t = 0; t < kWriters && t + 1 < tasks.size(); ++t) {
+            helpers.emplace_back([&work, token = runningStopToken()] {
+                CancellationScope scope(token);
+                work();
+            });
+        }
+        work();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
 
 std::string pictureKey(const GIFFrame& frame) {
     std::ostringstream key;
@@ -90,7 +133,8 @@ class Estimator {
 public:
     Estimator(const MediaServices& services, const std::vector<GIFFrame>& frames, const GIFOptions& options,
               EstimateCache& cache)
-        : frames_(frames),
+        : services_(services),
+          frames_(frames),
           options_(options),
           cache_(cache),
           n_(static_cast<int64_t>(frames.size())),
@@ -98,9 +142,8 @@ public:
           small_(FrameChanges::smallCanvas(options.width, options.height)),
           smallOptions_(scaled(options, small_)),
           previews_(services, smallOptions_, true),
-          sources_(services, options, false),
+          fullSize_(services, options, false),
           compression_(EncodePipeline::compressionOf(options)) {
-        sources_.forFewPictures();
         runs_.reserve(frames.size());
         for (size_t i = 0; i < frames.size(); ++i) {
             runs_.push_back(i == 0 ? 0 : runs_.back() + (frames[i].url != frames[i - 1].url ? 1 : 0));
@@ -113,14 +156,16 @@ public:
 
         // The source pictures are decoded on a thread of their own while the previews are worked on:
         // opening a clip and decoding its first picture takes about as long as all the small-canvas work.
+        // Each is written at full size as soon as it is decoded, while the next one is.
         std::vector<Measured> chosen = chooseMeasured();
         std::vector<Candidate> candidates = twelfths();
         std::vector<FrameChanges::Change> changes;
         std::vector<Pair> pairs;
         {
-            std::jthread decoding([this, &chosen, token = runningStopToken()] {
+            Decoded decoded;
+            std::jthread decoding([this, &chosen, &decoded, token = runningStopToken()] {
                 CancellationScope scope(token);
-                decode(chosen);
+                decode(chosen, decoded);
             });
             palette_ = EncodePipeline::palette(
                 EncodePipeline::choosePaletteFrames(frames_, options_.quality), options_, transparency_,
@@ -131,15 +176,28 @@ public:
                 transparency_, transparency_, options_.dither,
                 [&](int64_t i, const GIFRaster& before, const GIFRaster& now,
                     const FrameChanges::Change& change) { keep(candidates, i, before, now, change); });
-            pairs = encodePairs(candidates, changes);
-            for (Measured& m : chosen) {
-                if (!m.known) {
-                    m.small = {0, wholeBytes(drawSmall(m.position))};
+
+            std::vector<PairJob> jobs = pairJobs(candidates, changes);
+            pairs.resize(jobs.size());
+            std::vector<GIFRaster> smallPictures(chosen.size());
+            std::vector<std::function<void()>> tasks;
+            for (size_t k = 0; k < jobs.size(); ++k) {
+                tasks.emplace_back([&, k] {
+                    pairs[k] = encodePair(jobs[k].position, jobs[k].previous, jobs[k].now, changes);
+                });
+            }
+            for (size_t k = 0; k < chosen.size(); ++k) {
+                if (!chosen[k].known) {
+                    smallPictures[k] = drawSmall(chosen[k].position);
+                    tasks.emplace_back([&, k] { chosen[k].small = {0, wholeBytes(smallPictures[k])}; });
                 }
             }
+            inParallel(tasks);
+            std::sort(pairs.begin(), pairs.end(),
+                      [](const Pair& a, const Pair& b) { return a.position < b.position; });
+            measure(chosen, decoded);
         }
         checkCancellation();
-        measure(chosen);
 
         const GIFEncoder header = writer(options_.width, options_.height);
         double total = static_cast<double>(header.data().size()) + 1;  // with the trailer
@@ -257,18 +315,25 @@ private:
         }
     }
 
-    // Each twelfth's pair written by the writer: the frame before, then the changed frame.
-    std::vector<Pair> encodePairs(std::vector<Candidate>& candidates,
+    // A pair to write on the small canvas: frame `position` after the frame before it.
+    struct PairJob {
+        int64_t position = 0;
+        GIFRaster previous;
+        GIFRaster now;
+    };
+
+    // Each twelfth's pair: the frame before, then the changed frame, drawn on the small canvas.
+    std::vector<PairJob> pairJobs(std::vector<Candidate>& candidates,
                                   const std::vector<FrameChanges::Change>& changes) {
-        std::vector<Pair> pairs;
+        std::vector<PairJob> jobs;
         for (Candidate& c : candidates) {
             if (!c.chosen && c.before) {
                 c.chosen = c.before;
                 c.previous = drawSmall(*c.before - 1);
                 c.now = drawSmall(*c.before);
             }
-            if (c.chosen && (pairs.empty() || pairs.back().position != *c.chosen)) {
-                pairs.push_back(encodePair(*c.chosen, c.previous, c.now, changes));
+            if (c.chosen && (jobs.empty() || jobs.back().position != *c.chosen)) {
+                jobs.push_back({*c.chosen, std::move(c.previous), std::move(c.now)});
             }
         }
         // A run of frames from one source is priced by its own pictures, and a whole frame by a whole
@@ -287,21 +352,19 @@ private:
                 firsts.push_back(i);
             }
             if (static_cast<int64_t>(firsts.size()) > kMostRuns) {
-                return pairs;
+                return jobs;
             }
         }
         for (int64_t i : firsts) {
-            const bool priced = std::any_of(pairs.begin(), pairs.end(), [&](const Pair& p) {
+            const bool priced = std::any_of(jobs.begin(), jobs.end(), [&](const PairJob& p) {
                 return runOf(p.position) == runOf(i) && changes[static_cast<size_t>(p.position)].whole ==
                                                             changes[static_cast<size_t>(i)].whole;
             });
             if (!priced) {
-                pairs.push_back(encodePair(i, drawSmall(i - 1), drawSmall(i), changes));
+                jobs.push_back({i, drawSmall(i - 1), drawSmall(i)});
             }
         }
-        std::sort(pairs.begin(), pairs.end(),
-                  [](const Pair& a, const Pair& b) { return a.position < b.position; });
-        return pairs;
+        return jobs;
     }
 
     // The writer's bytes for frame i after frame i − 1, both drawn on the small canvas.
@@ -541,38 +604,62 @@ private:
         return chosen;
     }
 
-    // Decodes the chosen pictures that need it, on the calling thread. A picture that cannot be read is
-    // left out; cancellation ends the work and is noticed by the estimate's own next check.
-    void decode(std::vector<Measured>& chosen) {
-        auto one = [&](int64_t i, SharedPicture& picture) {
-            try {
-                picture = sources_.sourcePicture(frames_[static_cast<size_t>(i)]);
-            } catch (const TaskCancelled&) {
-                return false;
-            } catch (const std::exception&) {
-                picture = nullptr;
-            }
-            return true;
-        };
-        for (Measured& m : chosen) {
-            // In the clip's order, so that a clip opened for a few pictures decodes on from the one before.
-            const bool neighbourFirst = m.neighbour && *m.neighbour < m.position;
-            if (neighbourFirst && m.decodeNeighbour && !one(*m.neighbour, m.neighbourPicture)) {
-                return;
-            }
-            if (m.decode && !one(m.position, m.picture)) {
-                return;
-            }
-            if (!neighbourFirst && m.decodeNeighbour && !one(*m.neighbour, m.neighbourPicture)) {
-                return;
+    // How far the decoding thread has come: the chosen pictures before `ready` are decoded, all of them
+    // once `over`.
+    struct Decoded {
+        std::mutex mutex;
+        std::condition_variable changed;
+        size_t ready = 0;
+        bool over = false;
+    };
+
+    // Decodes the chosen pictures that need it, on the calling thread, with a renderer of its own that
+    // closes its clips here too. A picture that cannot be read is left out; cancellation ends the work
+    // and is noticed by the estimate's own next check.
+    void decode(std::vector<Measured>& chosen, Decoded& decoded) {
+        {
+            Renderer sources(services_, options_, false);
+            sources.forFewPictures();
+            auto one = [&](int64_t i, SharedPicture& picture) {
+                try {
+                    picture = sources.sourcePicture(frames_[static_cast<size_t>(i)]);
+                } catch (const TaskCancelled&) {
+                    return false;
+                } catch (const std::exception&) {
+                    picture = nullptr;
+                }
+                return true;
+            };
+            for (size_t k = 0; k < chosen.size(); ++k) {
+                Measured& m = chosen[k];
+                // In the clip's order, so that a clip opened for a few pictures decodes on from the one
+                // before.
+                const bool neighbourFirst = m.neighbour && *m.neighbour < m.position;
+                if ((neighbourFirst && m.decodeNeighbour && !one(*m.neighbour, m.neighbourPicture)) ||
+                    (m.decode && !one(m.position, m.picture)) ||
+                    (!neighbourFirst && m.decodeNeighbour && !one(*m.neighbour, m.neighbourPicture))) {
+                    break;
+                }
+                std::lock_guard lock(decoded.mutex);
+                decoded.ready = k + 1;
+                decoded.changed.notify_all();
             }
         }
+        std::lock_guard lock(decoded.mutex);
+        decoded.over = true;
+        decoded.changed.notify_all();
     }
 
-    // Writes the chosen pictures at full size, keeps them in the cache, and adds them to the ratios of
-    // their source and kind (flat ones only to the first frame's).
-    void measure(std::vector<Measured>& chosen) {
-        for (Measured& m : chosen) {
+    // Writes each chosen picture at full size once it is decoded, keeps them in the cache, and adds them
+    // to the ratios of their source and kind (flat ones only to the first frame's).
+    void measure(std::vector<Measured>& chosen, Decoded& decoded) {
+        for (size_t k = 0; k < chosen.size(); ++k) {
+            {
+                std::unique_lock lock(decoded.mutex);
+                decoded.changed.wait(lock, [&] { return decoded.ready > k || decoded.over; });
+            }
+            checkCancellation();
+            Measured& m = chosen[k];
             const GIFFrame& frame = frames_[static_cast<size_t>(m.position)];
             const std::string key = measureKey(frame, options_, transparency_);
             std::optional<EstimateCache::Measure> result;
@@ -582,15 +669,25 @@ private:
             if (m.decodeNeighbour && m.neighbourPicture) {
                 keepPicture(frames_[static_cast<size_t>(*m.neighbour)], m.neighbourPicture);
             }
+            std::vector<std::function<void()>> tasks;
+            GIFRaster whole;
+            int64_t wholeFull = 0;
             if (m.known) {
                 result = cache_.measures[key];
             } else if (fullSizeIsPreview(frame)) {
                 result = EstimateCache::Measure{m.small.small, m.small.small};
             } else if (m.picture) {
-                result = EstimateCache::Measure{wholeBytes(sources_.draw(frame, m.picture)), m.small.small};
+                whole = fullSize_.draw(frame, m.picture);
+                tasks.emplace_back([&] { wholeFull = wholeBytes(whole); });
+            }
+            PairWork pair;
+            preparePair(m, pair, tasks);
+            inParallel(tasks);
+            if (!whole.pixels.empty()) {
+                result = EstimateCache::Measure{wholeFull, m.small.small};
                 ++cache_.measured;
             }
-            measurePair(m);
+            finishPair(pair);
             if (!result) {
                 continue;
             }
@@ -649,55 +746,84 @@ private:
         return std::nullopt;
     }
 
-    // The bytes of the later frame of m's pair at full size against what the small canvas's pricing says
-    // for it, added to its source's pair ratio.
-    void measurePair(Measured& m) {
+    // A measured picture's neighbour pair: the later frame's bytes at full size against what the small
+    // canvas's pricing says for it, added to its source's pair ratio by finishPair once written.
+    struct PairWork {
+        bool active = false;
+        int64_t a = 0;  // the earlier frame
+        int64_t b = 0;
+        std::optional<int64_t> full;
+        bool written = false;  // `full` written here rather than found in the cache
+        GIFRaster fullBefore;
+        GIFRaster fullNow;
+        GIFRaster before;  // on the small canvas
+        GIFRaster now;
+        FrameChanges::Change change;
+        int64_t small = 0;
+        int64_t overhead = 0;
+    };
+
+    // Draws m's pair into `w` and adds the writing of it to `tasks`.
+    void preparePair(const Measured& m, PairWork& w, std::vector<std::function<void()>>& tasks) {
         if (!m.neighbour) {
             return;
         }
-        const int64_t a = std::min(m.position, *m.neighbour);
-        const int64_t b = std::max(m.position, *m.neighbour);
-        std::optional<int64_t> full = m.pairFull;
-        if (!full) {
+        w.a = std::min(m.position, *m.neighbour);
+        w.b = std::max(m.position, *m.neighbour);
+        w.full = m.pairFull;
+        if (!w.full) {
             if (!m.picture || !m.neighbourPicture) {
                 return;
             }
-            const SharedPicture& pa = a == m.position ? m.picture : m.neighbourPicture;
-            const SharedPicture& pb = b == m.position ? m.picture : m.neighbourPicture;
-            const GIFFrame& fa = frames_[static_cast<size_t>(a)];
-            const GIFFrame& fb = frames_[static_cast<size_t>(b)];
-            const GIFRaster before = sources_.draw(fa, pa);
-            const GIFRaster now = sources_.draw(fb, pb);
-            full = laterBytes(before, now);
+            const SharedPicture& pa = w.a == m.position ? m.picture : m.neighbourPicture;
+            const SharedPicture& pb = w.b == m.position ? m.picture : m.neighbourPicture;
+            w.fullBefore = fullSize_.draw(frames_[static_cast<size_t>(w.a)], pa);
+            w.fullNow = fullSize_.draw(frames_[static_cast<size_t>(w.b)], pb);
+            w.written = true;
+            tasks.emplace_back([this, &w] { w.full = laterBytes(w.fullBefore, w.fullNow); });
+        }
+        w.active = true;
+        w.before = drawSmall(w.a);
+        w.now = drawSmall(w.b);
+        w.change = changeOf(w.before, w.now);
+        if (!w.change.repeat) {
+            tasks.emplace_back([this, &w] {
+                w.overhead = options_.quality == GIFQuality::high ? repeatCost(w.before) : repeat_;
+                w.small = laterBytes(w.before, w.now);
+            });
+        }
+    }
+
+    void finishPair(const PairWork& w) {
+        if (!w.active) {
+            return;
+        }
+        if (w.written) {
             ++cache_.measured;
             if (cache_.pairs.size() >= kMeasuresKept) {
                 cache_.pairs.clear();
             }
-            cache_.pairs[pairKey(a, b)] = *full;
+            cache_.pairs[pairKey(w.a, w.b)] = *w.full;
         }
-        const GIFRaster before = drawSmall(a);
-        const GIFRaster now = drawSmall(b);
-        const FrameChanges::Change change = changeOf(before, now);
-        if (change.repeat) {
+        if (w.change.repeat) {
             return;
         }
-        const int64_t overhead = options_.quality == GIFQuality::high ? repeatCost(before) : repeat_;
-        const auto small = static_cast<double>(std::max<int64_t>(0, laterBytes(before, now) - overhead));
+        const auto small = static_cast<double>(std::max<int64_t>(0, w.small - w.overhead));
         const double smallArea = static_cast<double>(small_.width * small_.height);
         double area = smallArea;
-        if (!change.whole) {
+        if (!w.change.whole) {
             const GIFRect rect =
-                FrameChanges::toCanvas(change.rect, small_.scale, options_.width, options_.height);
+                FrameChanges::toCanvas(w.change.rect, small_.scale, options_.width, options_.height);
             area = std::min(smallArea,
                             static_cast<double>(rect.width * rect.height) * small_.scale * small_.scale);
         }
-        const double changedArea = static_cast<double>(change.rect.width * change.rect.height);
+        const double changedArea = static_cast<double>(w.change.rect.width * w.change.rect.height);
         if (small < kLeastPairBytes || changedArea <= 0) {
             return;
         }
         const double predicted = small / changedArea * area;
-        PairRatio& r = pairRatios_[frames_[static_cast<size_t>(b)].url.string()];
-        r.full += static_cast<double>(std::max<int64_t>(0, *full - overhead));
+        PairRatio& r = pairRatios_[frames_[static_cast<size_t>(w.b)].url.string()];
+        r.full += static_cast<double>(std::max<int64_t>(0, *w.full - w.overhead));
         r.predicted += predicted;
     }
 
@@ -754,6 +880,7 @@ private:
         return start.value().value_or(1 / (small_.scale * small_.scale));
     }
 
+    const MediaServices& services_;
     const std::vector<GIFFrame>& frames_;
     const GIFOptions& options_;
     EstimateCache& cache_;
@@ -762,7 +889,7 @@ private:
     FrameChanges::SmallCanvas small_;
     GIFOptions smallOptions_;
     Renderer previews_;
-    Renderer sources_;
+    Renderer fullSize_;  // draws the decoded pictures; the decoding thread has its own
     GIFCompression compression_;
     GIFPalette palette_;
     int64_t repeat_ = 0;

@@ -52,7 +52,7 @@ constexpr int64_t kAnyDelay = 10;  // a delay's value does not change a frame's 
 
 // Threads besides the calling one that write the estimate's pictures: the writer spends 30–40 ns a
 // pixel, so a dozen pairs on the small canvas take 40 ms on one thread.
-constexpr size_t kWriters = 3;
+constexpr size_t kWriters = 2;
 
 // Runs `tasks` on the calling thread and up to kWriters others, under the running job's cancellation;
 // rethrows the first task's exception once all have ended.

@@ -280,6 +280,78 @@ TEST_F(SizeEstimate, FailsAsTheEncodeDoesAndStopsWhenCancelled) {
     EXPECT_GT(estimate(&cache), 0);
 }
 
+// Pairs and full-size pictures are written on several threads, each picture as soon as it is decoded:
+// a document of two clips and a still comes out the same on every run, fresh or from the cache.
+TEST_F(SizeEstimate, TheSameOnEveryRunOfSeveralSources) {
+    FakeClip second;
+    second.duration = 2;
+    second.natural = {1280, 720};
+    second.pattern = [](MediaTime t, int64_t w, int64_t h) {
+        auto picture = std::make_shared<Picture>(*gradient(w, h));
+        for (size_t i = 0; i < picture->rgba.size(); i += 4) {
+            picture->rgba[i] = static_cast<uint8_t>(picture->rgba[i] ^ (t.value * 37 + i / 4 % 7 * 11));
+        }
+        return picture;
+    };
+    fakes.video.clips["/in/second.mp4"] = second;
+    mediafakes::FakeImage image;
+    image.properties = ImageProperties{1600, 900, std::nullopt};
+    image.uprightWidth = 1600;
+    image.uprightHeight = 900;
+    image.pattern = [](int64_t w, int64_t h) { return gradient(w, h); };
+    fakes.images.files["/in/still.png"] = image;
+    for (int64_t i = 0; i < 12; ++i) {
+        GIFFrame frame;
+        frame.url = "/in/second.mp4";
+        frame.time = MediaTime{i, 10};
+        frame.size = {1280, 720};
+        frame.duration = 0.1;
+        frame.thumbnail = second.pattern(MediaTime{i, 10}, 64, 36);
+        frames.push_back(frame);
+    }
+    GIFFrame still;
+    still.url = "/in/still.png";
+    still.size = {1600, 900};
+    still.duration = 1;
+    still.thumbnail = gradient(160, 90);
+    frames.push_back(still);
+
+    for (const bool smaller : {false, true}) {
+        SCOPED_TRACE(smaller ? "smaller" : "plain");
+        options.smaller = smaller;
+        GIFMedia::EstimateCache cache;
+        const int64_t first = estimate(&cache);
+        EXPECT_GT(cache.measured, 2);
+        for (int run = 0; run < 2; ++run) {
+            EXPECT_EQ(estimate(), first);
+        }
+        EXPECT_EQ(estimate(&cache), first);
+        const auto real =
+            static_cast<double>(GIFMedia::encode(fakes.services, frames, options, false).data.size());
+        EXPECT_NEAR(static_cast<double>(first), real, 0.25 * real);
+    }
+}
+
+// Cancelled while a picture is being decoded, the estimate stops without waiting on the rest of it, and
+// its cache is left usable.
+TEST_F(SizeEstimate, StopsWhenCancelledWhileDecoding) {
+    std::stop_source stop;
+    int decodes = 0;
+    fakes.video.clips["/in/clip.mp4"].onPicture = [&](MediaTime) {
+        if (++decodes == 1) {
+            stop.request_stop();
+        }
+    };
+    GIFMedia::EstimateCache cache;
+    {
+        CancellationScope scope(stop.get_token());
+        EXPECT_THROW(estimate(&cache), TaskCancelled);
+    }
+    EXPECT_EQ(decodes, 1);
+    fakes.video.clips["/in/clip.mp4"].onPicture = nullptr;
+    EXPECT_GT(estimate(&cache), 0);
+}
+
 // A superseded estimate still finishing and the next one never work on the cache at once.
 TEST_F(SizeEstimate, HoldsItsCacheThroughout) {
     GIFMedia::EstimateCache cache;

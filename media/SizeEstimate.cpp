@@ -48,6 +48,7 @@ constexpr size_t kMeasuresKept = 512;
 // A pair whose later frame costs fewer bytes than this on the small canvas says little about its price.
 constexpr double kLeastPairBytes = 64;
 constexpr size_t kPicturesKept = 16;
+constexpr size_t kClipsKept = 4;
 constexpr int64_t kAnyDelay = 10;  // a delay's value does not change a frame's bytes
 
 // Threads besides the calling one that write the estimate's pictures: the writer spends 30–40 ns a
@@ -613,13 +614,26 @@ private:
         bool over = false;
     };
 
-    // Decodes the chosen pictures that need it, on the calling thread, with a renderer of its own that
-    // closes its clips here too. A picture that cannot be read is left out; cancellation ends the work
-    // and is noticed by the estimate's own next check.
+    // Decodes the chosen pictures that need it, on the calling thread, with a renderer of its own and
+    // the clips the cache kept open, which it keeps again for the next estimate (those of this document,
+    // a few at most; the others are closed here). A picture that cannot be read is left out; cancellation
+    // ends the work and is noticed by the estimate's own next check.
     void decode(std::vector<Measured>& chosen, Decoded& decoded) {
         {
             Renderer sources(services_, options_, false);
             sources.forFewPictures();
+            sources.adoptClips(std::move(cache_.clips));
+            const auto keep = [&] {
+                Renderer::Clips clips = sources.takeClips();
+                std::erase_if(clips, [&](const auto& clip) {
+                    return !clip.second || std::none_of(frames_.begin(), frames_.end(), [&](const GIFFrame& f) {
+                        return f.url.string() == clip.first;
+                    });
+                });
+                if (clips.size() <= kClipsKept) {
+                    cache_.clips = std::move(clips);
+                }
+            };
             auto one = [&](int64_t i, SharedPicture& picture) {
                 try {
                     picture = sources.sourcePicture(frames_[static_cast<size_t>(i)]);
@@ -644,6 +658,7 @@ private:
                 decoded.ready = k + 1;
                 decoded.changed.notify_all();
             }
+            keep();
         }
         std::lock_guard lock(decoded.mutex);
         decoded.over = true;

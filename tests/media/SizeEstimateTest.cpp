@@ -238,17 +238,38 @@ TEST_F(SizeEstimate, ACacheSparesTheFullSizeWorkOfTimingAndTheDecodingOfASmaller
             EXPECT_EQ(fakes.video.opens, opens);
         } else {
             // With reuse, pictures are decoded at the canvas's size, as the export decodes them (its exact
-            // matches of pixels change with a picture scaled down twice), so a fresh estimate agrees.
+            // matches of pixels change with a picture scaled down twice), so a fresh estimate agrees: the
+            // clip kept open from before, not opened again, decodes the same pictures.
+            EXPECT_GT(cache.decoded, 0);
+            EXPECT_EQ(fakes.video.opens, opens);
             GIFMedia::EstimateCache fresh;
             EXPECT_EQ(estimate(&fresh), smallerCanvas);
         }
 
-        // A larger canvas needs its pictures decoded again.
+        // A larger canvas needs its pictures decoded again, from the clip still open.
         options.width = 1280;
         options.height = 720;
+        const int before = fakes.video.opens;
         estimate(&cache);
         EXPECT_GT(cache.decoded, 0);
+        EXPECT_EQ(fakes.video.opens, before);
+        EXPECT_EQ(cache.clips.size(), 1U);
     }
+    // A clip the document no longer shows is closed.
+    for (GIFFrame& frame : frames) {
+        frame.url = "/in/gone.mp4";
+    }
+    GIFMedia::EstimateCache cache;
+    estimate(&cache);
+    frames = original;
+    estimate(&cache);
+    EXPECT_EQ(cache.clips.size(), 1U);
+    for (GIFFrame& frame : frames) {
+        frame.time.reset();
+        frame.url = "/in/gone.png";
+    }
+    estimate(&cache);
+    EXPECT_TRUE(cache.clips.empty());
 }
 
 TEST_F(SizeEstimate, AClipThatCannotBeReadIsPricedFromItsPreviews) {

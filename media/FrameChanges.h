@@ -30,6 +30,7 @@ struct Change {
     GIFRect rect;         // on the drawn canvas
     bool whole = false;   // the whole canvas (the first frame, dithering, a restore before or at it)
     bool repeat = false;  // nothing changed: a 1 × 1 image
+    int64_t moved = 0;    // pixels of `rect` that differ from the frame before by more than a few levels
 
     friend bool operator==(const Change&, const Change&) = default;
 };

@@ -49,6 +49,8 @@ constexpr size_t kMeasuresKept = 512;
 constexpr double kLeastPairBytes = 64;
 constexpr size_t kPicturesKept = 16;
 constexpr size_t kClipsKept = 4;
+// Pairs whose rectangles differ in area by less than this factor are priced by area alone.
+constexpr double kAreaSpread = 2;
 constexpr int64_t kAnyDelay = 10;  // a delay's value does not change a frame's bytes
 
 // Threads besides the calling one that write the estimate's pictures: the writer spends 30–40 ns a
@@ -128,7 +130,55 @@ struct Pair {
     int64_t position = 0;
     double density = 0;    // bytes per changed small pixel, beyond the frame's fixed cost
     int64_t overhead = 0;  // what a frame costs with (next to) nothing changed: a repeat
+    double bytes = 0;      // beyond the overhead
+    double moved = 0;      // FrameChanges::Change::moved
+    double area = 0;       // of the changed rectangle
 };
+
+// With reuse, how a frame's bytes go with its changed rectangle: `perMoved` for each pixel that changed
+// by more than a few levels and `perPixel` for each pixel of the rectangle. Without reuse every pixel of
+// the rectangle is written, so only the area counts.
+struct Weights {
+    double perMoved = 0;
+    double perPixel = 1;
+
+    double of(double moved, double area) const { return perMoved * moved + perPixel * area; }
+};
+
+// The least-squares weights, neither below 0, of the pairs' bytes on their moved pixels and areas; the
+// area alone without two pairs that tell the two apart.
+Weights fitted(const std::vector<const Pair*>& pairs) {
+    double mm = 0, ma = 0, aa = 0, mb = 0, ab = 0;
+    for (const Pair* p : pairs) {
+        mm += p->moved * p->moved;
+        ma += p->moved * p->area;
+        aa += p->area * p->area;
+        mb += p->moved * p->bytes;
+        ab += p->area * p->bytes;
+    }
+    if (pairs.size() < 2) {
+        return {};
+    }
+    const auto [least, most] = std::minmax_element(
+        pairs.begin(), pairs.end(), [](const Pair* a, const Pair* b) { return a->area < b->area; });
+    const double det = mm * aa - ma * ma;
+    // Rectangles of about one size tell little of how bytes go with their area (their noise would decide
+    // it); then their bytes are taken as they are.
+    if (aa <= 0 || det <= 1e-9 * mm * aa || (*most)->area < kAreaSpread * (*least)->area) {
+        return {};
+    }
+    const double m = (mb * aa - ab * ma) / det;
+    const double a = (ab * mm - mb * ma) / det;
+    if (m < 0) {
+        return {};
+    }
+    if (a < 0) {
+        return mm > 0 && mb > 0 ? Weights{1, 0} : Weights{};
+    }
+    // Only the proportion matters: each frame is priced against a pair's own bytes.
+    const double scale = std::max(m, a);
+    return scale > 0 ? Weights{m / scale, a / scale} : Weights{};
+}
 
 class Estimator {
 public:
@@ -196,6 +246,7 @@ public:
             inParallel(tasks);
             std::sort(pairs.begin(), pairs.end(),
                       [](const Pair& a, const Pair& b) { return a.position < b.position; });
+            weigh(pairs);
             measure(chosen, decoded);
         }
         checkCancellation();
@@ -225,12 +276,38 @@ public:
                 area = std::min(smallArea, static_cast<double>(rect.width * rect.height) * scaleArea);
             }
             const std::optional<double> measured = pairRatioOf(i);
-            total += overhead + pair->density * area * (measured ? *measured : ratioOf(i));
+            const double bytes = priced(*pair, static_cast<double>(change.moved), area);
+            total += overhead + bytes * (measured ? *measured : ratioOf(i));
         }
         return static_cast<int64_t>(std::llround(total));
     }
 
 private:
+    // The weights of each run of frames from one source, fitted on its pairs, with reuse.
+    void weigh(const std::vector<Pair>& pairs) {
+        if (!compression_.reuse) {
+            return;
+        }
+        std::map<int64_t, std::vector<const Pair*>> byRun;
+        for (const Pair& p : pairs) {
+            byRun[runOf(p.position)].push_back(&p);
+        }
+        for (const auto& [run, its] : byRun) {
+            weights_[run] = fitted(its);
+        }
+    }
+
+    // The small canvas's bytes of a frame with `moved` pixels changed in a rectangle of `area` small
+    // pixels (its margin included), scaled from `pair`'s by the weights of the frame's run.
+    double priced(const Pair& pair, double moved, double area, std::optional<int64_t> run = {}) const {
+        const auto found = weights_.find(run ? *run : runOf(pair.position));
+        if (found == weights_.end()) {
+            return pair.density * area;
+        }
+        const double base = found->second.of(pair.moved, pair.area);
+        return base > 0 ? pair.bytes * found->second.of(moved, area) / base : pair.density * area;
+    }
+
     static GIFOptions scaled(GIFOptions options, const FrameChanges::SmallCanvas& small) {
         options.width = small.width;
         options.height = small.height;
@@ -382,7 +459,8 @@ private:
         const auto bytes = static_cast<int64_t>(encoder.data().size() - start);
         const FrameChanges::Change& change = changes[static_cast<size_t>(i)];
         const double area = static_cast<double>(change.rect.width * change.rect.height);
-        return {i, static_cast<double>(std::max<int64_t>(0, bytes - overhead)) / area, overhead};
+        const auto beyond = static_cast<double>(std::max<int64_t>(0, bytes - overhead));
+        return {i, beyond / area, overhead, beyond, static_cast<double>(change.moved), area};
     }
 
     // The pair nearest to frame i among those of its own run and kind (whole or not), else of its run,
@@ -836,7 +914,8 @@ private:
         if (small < kLeastPairBytes || changedArea <= 0) {
             return;
         }
-        const double predicted = small / changedArea * area;
+        const Pair own{0, small / changedArea, 0, small, static_cast<double>(w.change.moved), changedArea};
+        const double predicted = priced(own, static_cast<double>(w.change.moved), area, runOf(w.b));
         PairRatio& r = pairRatios_[frames_[static_cast<size_t>(w.b)].url.string()];
         r.full += static_cast<double>(std::max<int64_t>(0, *w.full - w.overhead));
         r.predicted += predicted;
@@ -916,6 +995,7 @@ private:
         double predicted = 0;
     };
     std::map<std::string, PairRatio> pairRatios_;
+    std::map<int64_t, Weights> weights_;  // by run, with reuse
     Ratio clipRatio_;
     Ratio stillRatio_;
 };

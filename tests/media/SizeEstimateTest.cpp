@@ -131,6 +131,42 @@ TEST(FrameChanges, SmallCanvasAndItsRectanglesOnTheCanvas) {
     EXPECT_EQ(FrameChanges::toCanvas({3, 4, 5, 6}, 1, 160, 90), (GIFRect{3, 4, 5, 6}));
 }
 
+// Only pixels that change by more than a few levels count as moved: not the faint noise of a still
+// picture, which mostly keeps its palette entry.
+TEST(FrameChanges, CountTheMovedPixelsOfEachRectangle) {
+    const RGBA grey{90, 90, 90, 255};
+    const RGBA red{220, 20, 20, 255};
+    auto noisy = [](GIFRaster r, int seed) {
+        for (size_t i = 0; i < r.pixels.size(); i += 4) {
+            for (size_t c = 0; c < 3; ++c) {
+                const auto shift = static_cast<int>((i / 4 * 7 + c * 3 + static_cast<size_t>(seed) * 5) % 7) - 3;
+                r.pixels[i + c] = static_cast<uint8_t>(r.pixels[i + c] + shift);
+            }
+        }
+        return r;
+    };
+    struct Case {
+        std::string name;
+        std::vector<GIFRaster> rasters;
+        std::vector<int64_t> moved;
+    };
+    const std::vector<Case> cases{
+        {"a square moves", {raster(grey, 2, red), raster(grey, 9, red)}, {16 * 12, 32}},
+        {"over noise", {noisy(raster(grey, 2, red), 0), noisy(raster(grey, 9, red), 1)}, {16 * 12, 32}},
+        {"noise alone", {noisy(raster(grey), 0), noisy(raster(grey), 1)}, {16 * 12, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<FrameChanges::Change> changes = FrameChanges::changes(
+            static_cast<int64_t>(c.rasters.size()), [&](int64_t i) { return c.rasters[static_cast<size_t>(i)]; },
+            [](int64_t) { return false; }, false, false, false);
+        ASSERT_EQ(changes.size(), c.moved.size());
+        for (size_t i = 0; i < changes.size(); ++i) {
+            EXPECT_EQ(changes[i].moved, c.moved[i]) << i;
+        }
+    }
+}
+
 // A clip of 1280 × 720 pictures onto a 640 × 360 canvas, with 64 × 36 previews.
 class SizeEstimate : public testing::Test {
 protected:
@@ -371,6 +407,50 @@ TEST_F(SizeEstimate, StopsWhenCancelledWhileDecoding) {
     EXPECT_EQ(decodes, 1);
     fakes.video.clips["/in/clip.mp4"].onPicture = nullptr;
     EXPECT_GT(estimate(&cache), 0);
+}
+
+// With reuse, a small picture moving over a still one costs its own pixels, however far the faint noise
+// around it spreads the changed rectangle: the writer reuses the noisy pixels, and the estimate, priced
+// by the rectangles' areas, came out 1.5–1.8 times the file on a clip like this.
+TEST_F(SizeEstimate, WithReuseAMovingObjectOverNoiseCostsItsOwnPixels) {
+    auto pattern = [](bool noise) {
+        return [noise](MediaTime t, int64_t w, int64_t h) {
+            auto picture = std::make_shared<Picture>(*solid(w, h, {100, 120, 140, 255}));
+            const double scale = static_cast<double>(w) / 1280;
+            const double band = static_cast<double>((t.value % 5 + 1) * 240);  // how far the noise reaches
+            const double left = 40 + 24 * static_cast<double>(t.value);
+            for (int64_t y = 0; y < h; ++y) {
+                for (int64_t x = 0; x < w; ++x) {
+                    uint8_t* p = picture->rgba.data() + 4 * (y * w + x);
+                    const double fx = static_cast<double>(x) / scale;
+                    const double fy = static_cast<double>(y) / scale;
+                    if (noise && fx < band) {
+                        p[0] = static_cast<uint8_t>(p[0] + (x * 3 + y * 5 + t.value) % 3);
+                    }
+                    if (fx >= left && fx < left + 120 && fy >= 300 && fy < 420) {
+                        p[0] = static_cast<uint8_t>(200 + (x + y) % 40);
+                        p[1] = static_cast<uint8_t>(30 + (x * y) % 50);
+                        p[2] = 40;
+                    }
+                }
+            }
+            return picture;
+        };
+    };
+    options.smaller = true;
+    std::vector<double> real;
+    std::vector<double> estimated;
+    for (const bool noise : {false, true}) {
+        FakeClip& clip = fakes.video.clips["/in/clip.mp4"];
+        clip.pattern = pattern(noise);
+        for (GIFFrame& frame : frames) {
+            frame.thumbnail = clip.pattern(*frame.time, 320, 180);
+        }
+        real.push_back(static_cast<double>(GIFMedia::encode(fakes.services, frames, options, false).data.size()));
+        estimated.push_back(static_cast<double>(estimate()));
+    }
+    ASSERT_NEAR(real[1], real[0], 0.05 * real[0]);
+    EXPECT_NEAR(estimated[1], estimated[0], 0.1 * estimated[0]);
 }
 
 // A superseded estimate still finishing and the next one never work on the cache at once.

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -27,9 +26,12 @@ int64_t moved(const GIFRaster& a, const GIFRaster& b, const GIFRect& rect) {
         const uint8_t* p = a.pixels.data() + 4 * (y * a.width + rect.x);
         const uint8_t* q = b.pixels.data() + 4 * (y * b.width + rect.x);
         for (int64_t x = 0; x < rect.width; ++x, p += 4, q += 4) {
-            const int d = std::max({std::abs(p[0] - q[0]), std::abs(p[1] - q[1]), std::abs(p[2] - q[2]),
-                                    std::abs(p[3] - q[3])});
-            count += d > kMovedLevels ? 1 : 0;
+            int far = 0;
+            for (int c = 0; c < 4; ++c) {
+                const int d = p[c] - q[c];
+                far |= static_cast<int>(d > kMovedLevels) | static_cast<int>(d < -kMovedLevels);
+            }
+            count += far;
         }
     }
     return count;
@@ -60,7 +62,7 @@ GIFFrame onSmallCanvas(const GIFFrame& frame, double scale) {
 
 std::vector<Change> changes(int64_t n, const std::function<GIFRaster(int64_t)>& draw,
                             const std::function<bool(int64_t)>& samePicture, bool following, bool transparent,
-                            bool dither, const Seen& seen) {
+                            bool dither, const Seen& seen, bool countMoved) {
     std::vector<Change> result;
     if (n < 1) {
         return result;
@@ -81,9 +83,9 @@ std::vector<Change> changes(int64_t n, const std::function<GIFRaster(int64_t)>& 
         Change change{layout.bounds, layout.bounds == GIFRect{0, 0, current.width, current.height}, false};
         change.repeat =
             shown && !change.whole && layout.bounds == GIFRect{0, 0, 1, 1} && samePixel(current, previous, 0);
-        if (shown && !change.repeat) {
+        if (countMoved && shown && !change.repeat) {
             change.moved = moved(previous, current, change.rect);
-        } else if (!change.repeat) {
+        } else if (countMoved && !change.repeat) {
             change.moved = change.rect.width * change.rect.height;
         }
         result.push_back(change);

@@ -226,7 +226,8 @@ public:
                 n_, [&](int64_t i) { return drawSmall(i); }, [&](int64_t i) { return samePicture(i); },
                 transparency_, transparency_, options_.dither,
                 [&](int64_t i, const GIFRaster& before, const GIFRaster& now,
-                    const FrameChanges::Change& change) { keep(candidates, i, before, now, change); });
+                    const FrameChanges::Change& change) { keep(candidates, i, before, now, change); },
+                compression_.reuse);
 
             std::vector<PairJob> jobs = pairJobs(candidates, changes);
             pairs.resize(jobs.size());
@@ -934,7 +935,7 @@ private:
     FrameChanges::Change changeOf(const GIFRaster& before, const GIFRaster& now) const {
         const std::vector<FrameChanges::Change> two = FrameChanges::changes(
             2, [&](int64_t k) { return k == 0 ? before : now; }, [](int64_t) { return false; }, transparency_,
-            transparency_, options_.dither);
+            transparency_, options_.dither, {}, compression_.reuse);
         return two[1];
     }
 

@@ -159,7 +159,7 @@ TEST(FrameChanges, CountTheMovedPixelsOfEachRectangle) {
         SCOPED_TRACE(c.name);
         const std::vector<FrameChanges::Change> changes = FrameChanges::changes(
             static_cast<int64_t>(c.rasters.size()), [&](int64_t i) { return c.rasters[static_cast<size_t>(i)]; },
-            [](int64_t) { return false; }, false, false, false);
+            [](int64_t) { return false; }, false, false, false, {}, true);
         ASSERT_EQ(changes.size(), c.moved.size());
         for (size_t i = 0; i < changes.size(); ++i) {
             EXPECT_EQ(changes[i].moved, c.moved[i]) << i;

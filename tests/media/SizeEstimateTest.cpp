@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <thread>
 #include <stop_token>
@@ -185,12 +186,7 @@ protected:
         };
         fakes.video.clips["/in/clip.mp4"] = clip;
         for (int64_t i = 0; i < 30; ++i) {
-            GIFFrame frame;
-            frame.url = "/in/clip.mp4";
-            frame.time = MediaTime{i, 10};
-            frame.size = {1280, 720};
-            frame.duration = 0.1;
-            frame.thumbnail = clip.pattern(MediaTime{i, 10}, 64, 36);
+            GIFFrame frame = clipFrame("/in/clip.mp4", clip, i);
             if (i % 2 == 1) {
                 frame.thumbnail = frames.back().thumbnail;
             }
@@ -199,6 +195,17 @@ protected:
         options.width = 640;
         options.height = 360;
         options.transparent = false;
+    }
+
+    // Picture i of a 1280 × 720 clip at 10 fps, with its 64 × 36 preview.
+    static GIFFrame clipFrame(const std::string& url, const FakeClip& clip, int64_t i) {
+        GIFFrame frame;
+        frame.url = url;
+        frame.time = MediaTime{i, 10};
+        frame.size = {1280, 720};
+        frame.duration = 0.1;
+        frame.thumbnail = clip.pattern(MediaTime{i, 10}, 64, 36);
+        return frame;
     }
 
     int64_t estimate(GIFMedia::EstimateCache* cache = nullptr) {
@@ -319,22 +326,34 @@ TEST_F(SizeEstimate, FailsAsTheEncodeDoesAndStopsWhenCancelled) {
     EXPECT_THROW(estimate(), ToolError);
     options.width = 640;
 
-    std::stop_source stop;
-    int draws = 0;
-    fakes.drawing.onDraw = [&] {
-        if (++draws == 12) {
-            stop.request_stop();
+    // Cancelled while the previews are drawn, or while a picture is decoded on the estimate's own thread:
+    // it stops there, and leaves the cache usable and free for the next estimate.
+    FakeClip& clip = fakes.video.clips["/in/clip.mp4"];
+    for (const bool decoding : {false, true}) {
+        SCOPED_TRACE(decoding ? "decoding" : "drawing");
+        std::stop_source stop;
+        const int at = decoding ? 1 : 12;
+        int calls = 0;
+        const std::function<void()> count = [&] {
+            if (++calls == at) {
+                stop.request_stop();
+            }
+        };
+        if (decoding) {
+            clip.onPicture = [&](MediaTime) { count(); };
+        } else {
+            fakes.drawing.onDraw = count;
         }
-    };
-    GIFMedia::EstimateCache cache;
-    {
-        CancellationScope scope(stop.get_token());
-        EXPECT_THROW(estimate(&cache), TaskCancelled);
+        GIFMedia::EstimateCache cache;
+        {
+            CancellationScope scope(stop.get_token());
+            EXPECT_THROW(estimate(&cache), TaskCancelled);
+        }
+        EXPECT_EQ(calls, at);
+        fakes.drawing.onDraw = nullptr;
+        clip.onPicture = nullptr;
+        EXPECT_GT(estimate(&cache), 0);
     }
-    EXPECT_EQ(draws, 12);
-    // The cache is left usable, and free for the next estimate.
-    fakes.drawing.onDraw = nullptr;
-    EXPECT_GT(estimate(&cache), 0);
 }
 
 // Pairs and full-size pictures are written on several threads, each picture as soon as it is decoded:
@@ -358,13 +377,7 @@ TEST_F(SizeEstimate, TheSameOnEveryRunOfSeveralSources) {
     image.pattern = [](int64_t w, int64_t h) { return gradient(w, h); };
     fakes.images.files["/in/still.png"] = image;
     for (int64_t i = 0; i < 12; ++i) {
-        GIFFrame frame;
-        frame.url = "/in/second.mp4";
-        frame.time = MediaTime{i, 10};
-        frame.size = {1280, 720};
-        frame.duration = 0.1;
-        frame.thumbnail = second.pattern(MediaTime{i, 10}, 64, 36);
-        frames.push_back(frame);
+        frames.push_back(clipFrame("/in/second.mp4", second, i));
     }
     GIFFrame still;
     still.url = "/in/still.png";
@@ -387,26 +400,6 @@ TEST_F(SizeEstimate, TheSameOnEveryRunOfSeveralSources) {
             static_cast<double>(GIFMedia::encode(fakes.services, frames, options, false).data.size());
         EXPECT_NEAR(static_cast<double>(first), real, 0.25 * real);
     }
-}
-
-// Cancelled while a picture is being decoded, the estimate stops without waiting on the rest of it, and
-// its cache is left usable.
-TEST_F(SizeEstimate, StopsWhenCancelledWhileDecoding) {
-    std::stop_source stop;
-    int decodes = 0;
-    fakes.video.clips["/in/clip.mp4"].onPicture = [&](MediaTime) {
-        if (++decodes == 1) {
-            stop.request_stop();
-        }
-    };
-    GIFMedia::EstimateCache cache;
-    {
-        CancellationScope scope(stop.get_token());
-        EXPECT_THROW(estimate(&cache), TaskCancelled);
-    }
-    EXPECT_EQ(decodes, 1);
-    fakes.video.clips["/in/clip.mp4"].onPicture = nullptr;
-    EXPECT_GT(estimate(&cache), 0);
 }
 
 // With reuse, a small picture moving over a still one costs its own pixels, however far the faint noise

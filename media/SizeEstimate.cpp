@@ -49,6 +49,7 @@ constexpr size_t kMeasuresKept = 512;
 constexpr double kLeastPairBytes = 64;
 constexpr size_t kPicturesKept = 16;
 constexpr size_t kClipsKept = 4;
+constexpr double kKeptPixels = 4.0 * 1920 * 1080;
 // Pairs whose rectangles differ in area by less than this factor are priced by area alone.
 constexpr double kAreaSpread = 2;
 constexpr int64_t kAnyDelay = 10;  // a delay's value does not change a frame's bytes
@@ -694,8 +695,8 @@ private:
     };
 
     // Decodes the chosen pictures that need it, on the calling thread, with a renderer of its own and
-    // the clips the cache kept open, which it keeps again for the next estimate (those of this document,
-    // a few at most; the others are closed here). A picture that cannot be read is left out; cancellation
+    // the clips the cache kept open, which it keeps again for the next estimate (EstimateCache::clips;
+    // the others are closed here). A picture that cannot be read is left out; cancellation
     // ends the work and is noticed by the estimate's own next check.
     void decode(std::vector<Measured>& chosen, Decoded& decoded) {
         {
@@ -709,7 +710,12 @@ private:
                         return f.url.string() == clip.first;
                     });
                 });
-                if (clips.size() <= kClipsKept) {
+                // Each keeps its decoder's reference pictures: a few clips of up to 1080p stay open.
+                double pixels = 0;
+                for (const auto& [url, clip] : clips) {
+                    pixels += clip->naturalSize().width * clip->naturalSize().height;
+                }
+                if (clips.size() <= kClipsKept && pixels <= kKeptPixels) {
                     cache_.clips = std::move(clips);
                 }
             };

@@ -37,8 +37,9 @@ struct EstimateCache {
     // By neighbour pair: the bytes of the later frame written after the earlier at full size.
     std::map<std::string, int64_t> pairs;
     std::map<std::string, Decoded> pictures;
-    // The clips the last estimate decoded from, left open: the next one decodes from them without
-    // opening and probing the files again, and an estimate does not wait for them to close.
+    // The clips the last estimate decoded from, left open (those its document shows, up to four and
+    // four 1080p pictures' worth): the next one decodes from them without opening and probing the files
+    // again, and an estimate does not wait for them to close.
     Renderer::Clips clips;
     // Counters of the last estimate, for tests and benchmarks.
     int64_t measured = 0;  // pictures written at full size

@@ -298,7 +298,7 @@ TEST_F(SizeEstimate, ACacheSparesTheFullSizeWorkOfTimingAndTheDecodingOfASmaller
         EXPECT_EQ(fakes.video.opens, before);
         EXPECT_EQ(cache.clips.size(), 1U);
     }
-    // A clip the document no longer shows is closed.
+    // A clip the document no longer shows is closed, and so is one too large to hold open.
     for (GIFFrame& frame : frames) {
         frame.url = "/in/gone.mp4";
     }
@@ -307,6 +307,10 @@ TEST_F(SizeEstimate, ACacheSparesTheFullSizeWorkOfTimingAndTheDecodingOfASmaller
     frames = original;
     estimate(&cache);
     EXPECT_EQ(cache.clips.size(), 1U);
+    fakes.video.clips["/in/clip.mp4"].natural = {4096, 2160};
+    GIFMedia::EstimateCache large;
+    estimate(&large);
+    EXPECT_TRUE(large.clips.empty());
     for (GIFFrame& frame : frames) {
         frame.time.reset();
         frame.url = "/in/gone.png";

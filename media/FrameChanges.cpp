@@ -11,9 +11,30 @@
 namespace {
 
 constexpr double kSmallSide = 320;
+// A pixel that changes by fewer levels than this (the noise of a still picture) usually keeps its palette
+// entry, which reuse then shows as it is.
+constexpr int kMovedLevels = 6;
 
 bool samePixel(const GIFRaster& a, const GIFRaster& b, size_t i) {
     return std::memcmp(a.pixels.data() + 4 * i, b.pixels.data() + 4 * i, 4) == 0;
+}
+
+// The pixels of `rect` that differ between `a` and `b` by more than kMovedLevels in a component.
+int64_t moved(const GIFRaster& a, const GIFRaster& b, const GIFRect& rect) {
+    int64_t count = 0;
+    for (int64_t y = rect.y; y < rect.y + rect.height; ++y) {
+        const uint8_t* p = a.pixels.data() + 4 * (y * a.width + rect.x);
+        const uint8_t* q = b.pixels.data() + 4 * (y * b.width + rect.x);
+        for (int64_t x = 0; x < rect.width; ++x, p += 4, q += 4) {
+            int far = 0;
+            for (int c = 0; c < 4; ++c) {
+                const int d = p[c] - q[c];
+                far |= static_cast<int>(d > kMovedLevels) | static_cast<int>(d < -kMovedLevels);
+            }
+            count += far;
+        }
+    }
+    return count;
 }
 
 }  // namespace
@@ -41,7 +62,7 @@ GIFFrame onSmallCanvas(const GIFFrame& frame, double scale) {
 
 std::vector<Change> changes(int64_t n, const std::function<GIFRaster(int64_t)>& draw,
                             const std::function<bool(int64_t)>& samePicture, bool following, bool transparent,
-                            bool dither, const Seen& seen) {
+                            bool dither, const Seen& seen, bool countMoved) {
     std::vector<Change> result;
     if (n < 1) {
         return result;
@@ -62,6 +83,11 @@ std::vector<Change> changes(int64_t n, const std::function<GIFRaster(int64_t)>& 
         Change change{layout.bounds, layout.bounds == GIFRect{0, 0, current.width, current.height}, false};
         change.repeat =
             shown && !change.whole && layout.bounds == GIFRect{0, 0, 1, 1} && samePixel(current, previous, 0);
+        if (countMoved && shown && !change.repeat) {
+            change.moved = moved(previous, current, change.rect);
+        } else if (countMoved && !change.repeat) {
+            change.moved = change.rect.width * change.rect.height;
+        }
         result.push_back(change);
         if (seen && i > 0) {
             seen(i, previous, current, change);

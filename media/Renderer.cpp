@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "encoder/Cancellation.h"
@@ -49,6 +50,14 @@ Renderer::Renderer(const MediaServices& services, const GIFOptions& options, boo
     : services_(services), options_(options), sample_(sample) {}
 
 Renderer::~Renderer() = default;
+
+Renderer::Clips Renderer::takeClips() noexcept {
+    return std::exchange(clips_, {});
+}
+
+void Renderer::adoptClips(Clips clips) noexcept {
+    clips_ = std::move(clips);
+}
 
 GIFRaster Renderer::draw(const GIFFrame& frame) {
     checkCancellation();

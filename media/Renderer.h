@@ -49,6 +49,12 @@ public:
     // Opens clips for a few pictures rather than a run of them (VideoDecoder::openForFew).
     void forFewPictures() noexcept { few_ = true; }
 
+    // The clips opened so far, by file, for another renderer to adopt (adoptClips) and decode on from
+    // where they are instead of opening them again; this renderer is left with none.
+    using Clips = std::unordered_map<std::string, std::unique_ptr<VideoSource>>;
+    Clips takeClips() noexcept;
+    void adoptClips(Clips clips) noexcept;
+
     // Whether `stillPicture` may decode this frame's picture ahead, on any thread and alongside other
     // calls: a still image in a full render, with an image decoder that allows it.
     bool decodesAhead(const GIFFrame& frame) const;
@@ -66,5 +72,5 @@ private:
     GIFOptions options_;
     bool sample_;
     bool few_ = false;
-    std::unordered_map<std::string, std::unique_ptr<VideoSource>> clips_;
+    Clips clips_;
 };

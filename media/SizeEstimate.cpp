@@ -2,9 +2,14 @@
 #include "media/SizeEstimate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <iomanip>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -43,7 +48,49 @@ constexpr size_t kMeasuresKept = 512;
 // A pair whose later frame costs fewer bytes than this on the small canvas says little about its price.
 constexpr double kLeastPairBytes = 64;
 constexpr size_t kPicturesKept = 16;
+constexpr size_t kClipsKept = 4;
+constexpr double kKeptPixels = 4.0 * 1920 * 1080;
+// Pairs whose rectangles differ in area by less than this factor are priced by area alone.
+constexpr double kAreaSpread = 2;
 constexpr int64_t kAnyDelay = 10;  // a delay's value does not change a frame's bytes
+
+// Threads besides the calling one that write the estimate's pictures: the writer spends 30–40 ns a
+// pixel, so a dozen pairs on the small canvas take 40 ms on one thread.
+constexpr size_t kWriters = 2;
+
+// Runs `tasks` on the calling thread and up to kWriters others, under the running job's cancellation;
+// rethrows the first task's exception once all have ended.
+void inParallel(const std::vector<std::function<void()>>& tasks) {
+    std::atomic<size_t> next = 0;
+    std::mutex failed;
+    std::exception_ptr failure;
+    auto work = [&] {
+        for (size_t k = next++; k < tasks.size(); k = next++) {
+            try {
+                tasks[k]();
+            } catch (...) {
+                std::lock_guard lock(failed);
+                if (!failure) {
+                    failure = std::current_exception();
+                }
+                next = tasks.size();
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (size_t t = 0; t < kWriters && t + 1 < tasks.size(); ++t) {
+            helpers.emplace_back([&work, token = runningStopToken()] {
+                CancellationScope scope(token);
+                work();
+            });
+        }
+        work();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
 
 std::string pictureKey(const GIFFrame& frame) {
     std::ostringstream key;
@@ -84,13 +131,62 @@ struct Pair {
     int64_t position = 0;
     double density = 0;    // bytes per changed small pixel, beyond the frame's fixed cost
     int64_t overhead = 0;  // what a frame costs with (next to) nothing changed: a repeat
+    double bytes = 0;      // beyond the overhead
+    double moved = 0;      // FrameChanges::Change::moved
+    double area = 0;       // of the changed rectangle
 };
+
+// With reuse, how a frame's bytes go with its changed rectangle: `perMoved` for each pixel that changed
+// by more than a few levels and `perPixel` for each pixel of the rectangle. Without reuse every pixel of
+// the rectangle is written, so only the area counts.
+struct Weights {
+    double perMoved = 0;
+    double perPixel = 1;
+
+    double of(double moved, double area) const { return perMoved * moved + perPixel * area; }
+};
+
+// The least-squares weights, neither below 0, of the pairs' bytes on their moved pixels and areas; the
+// area alone without two pairs that tell the two apart.
+Weights fitted(const std::vector<const Pair*>& pairs) {
+    double mm = 0, ma = 0, aa = 0, mb = 0, ab = 0;
+    for (const Pair* p : pairs) {
+        mm += p->moved * p->moved;
+        ma += p->moved * p->area;
+        aa += p->area * p->area;
+        mb += p->moved * p->bytes;
+        ab += p->area * p->bytes;
+    }
+    if (pairs.size() < 2) {
+        return {};
+    }
+    const auto [least, most] = std::minmax_element(
+        pairs.begin(), pairs.end(), [](const Pair* a, const Pair* b) { return a->area < b->area; });
+    const double det = mm * aa - ma * ma;
+    // Rectangles of about one size tell little of how bytes go with their area (their noise would decide
+    // it); then their bytes are taken as they are.
+    if (aa <= 0 || det <= 1e-9 * mm * aa || (*most)->area < kAreaSpread * (*least)->area) {
+        return {};
+    }
+    const double m = (mb * aa - ab * ma) / det;
+    const double a = (ab * mm - mb * ma) / det;
+    if (m < 0) {
+        return {};
+    }
+    if (a < 0) {
+        return mm > 0 && mb > 0 ? Weights{1, 0} : Weights{};
+    }
+    // Only the proportion matters: each frame is priced against a pair's own bytes.
+    const double scale = std::max(m, a);
+    return scale > 0 ? Weights{m / scale, a / scale} : Weights{};
+}
 
 class Estimator {
 public:
     Estimator(const MediaServices& services, const std::vector<GIFFrame>& frames, const GIFOptions& options,
               EstimateCache& cache)
-        : frames_(frames),
+        : services_(services),
+          frames_(frames),
           options_(options),
           cache_(cache),
           n_(static_cast<int64_t>(frames.size())),
@@ -98,9 +194,8 @@ public:
           small_(FrameChanges::smallCanvas(options.width, options.height)),
           smallOptions_(scaled(options, small_)),
           previews_(services, smallOptions_, true),
-          sources_(services, options, false),
+          fullSize_(services, options, false),
           compression_(EncodePipeline::compressionOf(options)) {
-        sources_.forFewPictures();
         runs_.reserve(frames.size());
         for (size_t i = 0; i < frames.size(); ++i) {
             runs_.push_back(i == 0 ? 0 : runs_.back() + (frames[i].url != frames[i - 1].url ? 1 : 0));
@@ -113,14 +208,16 @@ public:
 
         // The source pictures are decoded on a thread of their own while the previews are worked on:
         // opening a clip and decoding its first picture takes about as long as all the small-canvas work.
+        // Each is written at full size as soon as it is decoded, while the next one is.
         std::vector<Measured> chosen = chooseMeasured();
         std::vector<Candidate> candidates = twelfths();
         std::vector<FrameChanges::Change> changes;
         std::vector<Pair> pairs;
         {
-            std::jthread decoding([this, &chosen, token = runningStopToken()] {
+            Decoded decoded;
+            std::jthread decoding([this, &chosen, &decoded, token = runningStopToken()] {
                 CancellationScope scope(token);
-                decode(chosen);
+                decode(chosen, decoded);
             });
             palette_ = EncodePipeline::palette(
                 EncodePipeline::choosePaletteFrames(frames_, options_.quality), options_, transparency_,
@@ -130,16 +227,31 @@ public:
                 n_, [&](int64_t i) { return drawSmall(i); }, [&](int64_t i) { return samePicture(i); },
                 transparency_, transparency_, options_.dither,
                 [&](int64_t i, const GIFRaster& before, const GIFRaster& now,
-                    const FrameChanges::Change& change) { keep(candidates, i, before, now, change); });
-            pairs = encodePairs(candidates, changes);
-            for (Measured& m : chosen) {
-                if (!m.known) {
-                    m.small = {0, wholeBytes(drawSmall(m.position))};
+                    const FrameChanges::Change& change) { keep(candidates, i, before, now, change); },
+                compression_.reuse);
+
+            std::vector<PairJob> jobs = pairJobs(candidates, changes);
+            pairs.resize(jobs.size());
+            std::vector<GIFRaster> smallPictures(chosen.size());
+            std::vector<std::function<void()>> tasks;
+            for (size_t k = 0; k < jobs.size(); ++k) {
+                tasks.emplace_back([&, k] {
+                    pairs[k] = encodePair(jobs[k].position, jobs[k].previous, jobs[k].now, changes);
+                });
+            }
+            for (size_t k = 0; k < chosen.size(); ++k) {
+                if (!chosen[k].known) {
+                    smallPictures[k] = drawSmall(chosen[k].position);
+                    tasks.emplace_back([&, k] { chosen[k].small = {0, wholeBytes(smallPictures[k])}; });
                 }
             }
+            inParallel(tasks);
+            std::sort(pairs.begin(), pairs.end(),
+                      [](const Pair& a, const Pair& b) { return a.position < b.position; });
+            weigh(pairs);
+            measure(chosen, decoded);
         }
         checkCancellation();
-        measure(chosen);
 
         const GIFEncoder header = writer(options_.width, options_.height);
         double total = static_cast<double>(header.data().size()) + 1;  // with the trailer
@@ -166,12 +278,38 @@ public:
                 area = std::min(smallArea, static_cast<double>(rect.width * rect.height) * scaleArea);
             }
             const std::optional<double> measured = pairRatioOf(i);
-            total += overhead + pair->density * area * (measured ? *measured : ratioOf(i));
+            const double bytes = priced(*pair, static_cast<double>(change.moved), area);
+            total += overhead + bytes * (measured ? *measured : ratioOf(i));
         }
         return static_cast<int64_t>(std::llround(total));
     }
 
 private:
+    // The weights of each run of frames from one source, fitted on its pairs, with reuse.
+    void weigh(const std::vector<Pair>& pairs) {
+        if (!compression_.reuse) {
+            return;
+        }
+        std::map<int64_t, std::vector<const Pair*>> byRun;
+        for (const Pair& p : pairs) {
+            byRun[runOf(p.position)].push_back(&p);
+        }
+        for (const auto& [run, its] : byRun) {
+            weights_[run] = fitted(its);
+        }
+    }
+
+    // The small canvas's bytes of a frame with `moved` pixels changed in a rectangle of `area` small
+    // pixels (its margin included), scaled from `pair`'s by the weights of the frame's run.
+    double priced(const Pair& pair, double moved, double area, std::optional<int64_t> run = {}) const {
+        const auto found = weights_.find(run ? *run : runOf(pair.position));
+        if (found == weights_.end()) {
+            return pair.density * area;
+        }
+        const double base = found->second.of(pair.moved, pair.area);
+        return base > 0 ? pair.bytes * found->second.of(moved, area) / base : pair.density * area;
+    }
+
     static GIFOptions scaled(GIFOptions options, const FrameChanges::SmallCanvas& small) {
         options.width = small.width;
         options.height = small.height;
@@ -257,18 +395,25 @@ private:
         }
     }
 
-    // Each twelfth's pair written by the writer: the frame before, then the changed frame.
-    std::vector<Pair> encodePairs(std::vector<Candidate>& candidates,
+    // A pair to write on the small canvas: frame `position` after the frame before it.
+    struct PairJob {
+        int64_t position = 0;
+        GIFRaster previous;
+        GIFRaster now;
+    };
+
+    // Each twelfth's pair: the frame before, then the changed frame, drawn on the small canvas.
+    std::vector<PairJob> pairJobs(std::vector<Candidate>& candidates,
                                   const std::vector<FrameChanges::Change>& changes) {
-        std::vector<Pair> pairs;
+        std::vector<PairJob> jobs;
         for (Candidate& c : candidates) {
             if (!c.chosen && c.before) {
                 c.chosen = c.before;
                 c.previous = drawSmall(*c.before - 1);
                 c.now = drawSmall(*c.before);
             }
-            if (c.chosen && (pairs.empty() || pairs.back().position != *c.chosen)) {
-                pairs.push_back(encodePair(*c.chosen, c.previous, c.now, changes));
+            if (c.chosen && (jobs.empty() || jobs.back().position != *c.chosen)) {
+                jobs.push_back({*c.chosen, std::move(c.previous), std::move(c.now)});
             }
         }
         // A run of frames from one source is priced by its own pictures, and a whole frame by a whole
@@ -287,21 +432,19 @@ private:
                 firsts.push_back(i);
             }
             if (static_cast<int64_t>(firsts.size()) > kMostRuns) {
-                return pairs;
+                return jobs;
             }
         }
         for (int64_t i : firsts) {
-            const bool priced = std::any_of(pairs.begin(), pairs.end(), [&](const Pair& p) {
+            const bool priced = std::any_of(jobs.begin(), jobs.end(), [&](const PairJob& p) {
                 return runOf(p.position) == runOf(i) && changes[static_cast<size_t>(p.position)].whole ==
                                                             changes[static_cast<size_t>(i)].whole;
             });
             if (!priced) {
-                pairs.push_back(encodePair(i, drawSmall(i - 1), drawSmall(i), changes));
+                jobs.push_back({i, drawSmall(i - 1), drawSmall(i)});
             }
         }
-        std::sort(pairs.begin(), pairs.end(),
-                  [](const Pair& a, const Pair& b) { return a.position < b.position; });
-        return pairs;
+        return jobs;
     }
 
     // The writer's bytes for frame i after frame i − 1, both drawn on the small canvas.
@@ -318,7 +461,8 @@ private:
         const auto bytes = static_cast<int64_t>(encoder.data().size() - start);
         const FrameChanges::Change& change = changes[static_cast<size_t>(i)];
         const double area = static_cast<double>(change.rect.width * change.rect.height);
-        return {i, static_cast<double>(std::max<int64_t>(0, bytes - overhead)) / area, overhead};
+        const auto beyond = static_cast<double>(std::max<int64_t>(0, bytes - overhead));
+        return {i, beyond / area, overhead, beyond, static_cast<double>(change.moved), area};
     }
 
     // The pair nearest to frame i among those of its own run and kind (whole or not), else of its run,
@@ -541,38 +685,81 @@ private:
         return chosen;
     }
 
-    // Decodes the chosen pictures that need it, on the calling thread. A picture that cannot be read is
-    // left out; cancellation ends the work and is noticed by the estimate's own next check.
-    void decode(std::vector<Measured>& chosen) {
-        auto one = [&](int64_t i, SharedPicture& picture) {
-            try {
-                picture = sources_.sourcePicture(frames_[static_cast<size_t>(i)]);
-            } catch (const TaskCancelled&) {
-                return false;
-            } catch (const std::exception&) {
-                picture = nullptr;
+    // How far the decoding thread has come: the chosen pictures before `ready` are decoded, all of them
+    // once `over`.
+    struct Decoded {
+        std::mutex mutex;
+        std::condition_variable changed;
+        size_t ready = 0;
+        bool over = false;
+    };
+
+    // Decodes the chosen pictures that need it, on the calling thread, with a renderer of its own and
+    // the clips the cache kept open, which it keeps again for the next estimate (EstimateCache::clips;
+    // the others are closed here). A picture that cannot be read is left out; cancellation
+    // ends the work and is noticed by the estimate's own next check.
+    void decode(std::vector<Measured>& chosen, Decoded& decoded) {
+        {
+            Renderer sources(services_, options_, false);
+            sources.forFewPictures();
+            sources.adoptClips(std::move(cache_.clips));
+            const auto keep = [&] {
+                Renderer::Clips clips = sources.takeClips();
+                std::erase_if(clips, [&](const auto& clip) {
+                    return !clip.second || std::none_of(frames_.begin(), frames_.end(), [&](const GIFFrame& f) {
+                        return f.url.string() == clip.first;
+                    });
+                });
+                // Each keeps its decoder's reference pictures: a few clips of up to 1080p stay open.
+                double pixels = 0;
+                for (const auto& [url, clip] : clips) {
+                    pixels += clip->naturalSize().width * clip->naturalSize().height;
+                }
+                if (clips.size() <= kClipsKept && pixels <= kKeptPixels) {
+                    cache_.clips = std::move(clips);
+                }
+            };
+            auto one = [&](int64_t i, SharedPicture& picture) {
+                try {
+                    picture = sources.sourcePicture(frames_[static_cast<size_t>(i)]);
+                } catch (const TaskCancelled&) {
+                    return false;
+                } catch (const std::exception&) {
+                    picture = nullptr;
+                }
+                return true;
+            };
+            for (size_t k = 0; k < chosen.size(); ++k) {
+                Measured& m = chosen[k];
+                // In the clip's order, so that a clip opened for a few pictures decodes on from the one
+                // before.
+                const bool neighbourFirst = m.neighbour && *m.neighbour < m.position;
+                if ((neighbourFirst && m.decodeNeighbour && !one(*m.neighbour, m.neighbourPicture)) ||
+                    (m.decode && !one(m.position, m.picture)) ||
+                    (!neighbourFirst && m.decodeNeighbour && !one(*m.neighbour, m.neighbourPicture))) {
+                    break;
+                }
+                std::lock_guard lock(decoded.mutex);
+                decoded.ready = k + 1;
+                decoded.changed.notify_all();
             }
-            return true;
-        };
-        for (Measured& m : chosen) {
-            // In the clip's order, so that a clip opened for a few pictures decodes on from the one before.
-            const bool neighbourFirst = m.neighbour && *m.neighbour < m.position;
-            if (neighbourFirst && m.decodeNeighbour && !one(*m.neighbour, m.neighbourPicture)) {
-                return;
-            }
-            if (m.decode && !one(m.position, m.picture)) {
-                return;
-            }
-            if (!neighbourFirst && m.decodeNeighbour && !one(*m.neighbour, m.neighbourPicture)) {
-                return;
-            }
+            keep();
         }
+        std::lock_guard lock(decoded.mutex);
+        decoded.over = true;
+        decoded.changed.notify_all();
     }
 
-    // Writes the chosen pictures at full size, keeps them in the cache, and adds them to the ratios of
-    // their source and kind (flat ones only to the first frame's).
-    void measure(std::vector<Measured>& chosen) {
-        for (Measured& m : chosen) {
+    // Writes each chosen picture at full size once it is decoded, keeps them in the cache, and adds them
+    // to the ratios of their source and kind (flat ones only to the first frame's).
+    void measure(std::vector<Measured>& chosen, Decoded& decoded) {
+        for (size_t k = 0; k < chosen.size(); ++k) {
+            {
+                std::unique_lock lock(decoded.mutex);
+                decoded.changed.wait(lock, [&] { return decoded.ready > k || decoded.over; });
+            }
+            checkCancellation();
+            Measured& m = chosen[k];
             const GIFFrame& frame = frames_[static_cast<size_t>(m.position)];
             const std::string key = measureKey(frame, options_, transparency_);
             std::optional<EstimateCache::Measure> result;
@@ -582,15 +769,25 @@ private:
             if (m.decodeNeighbour && m.neighbourPicture) {
                 keepPicture(frames_[static_cast<size_t>(*m.neighbour)], m.neighbourPicture);
             }
+            std::vector<std::function<void()>> tasks;
+            GIFRaster whole;
+            int64_t wholeFull = 0;
             if (m.known) {
                 result = cache_.measures[key];
             } else if (fullSizeIsPreview(frame)) {
                 result = EstimateCache::Measure{m.small.small, m.small.small};
             } else if (m.picture) {
-                result = EstimateCache::Measure{wholeBytes(sources_.draw(frame, m.picture)), m.small.small};
+                whole = fullSize_.draw(frame, m.picture);
+                tasks.emplace_back([&] { wholeFull = wholeBytes(whole); });
+            }
+            PairWork pair;
+            preparePair(m, pair, tasks);
+            inParallel(tasks);
+            if (!whole.pixels.empty()) {
+                result = EstimateCache::Measure{wholeFull, m.small.small};
                 ++cache_.measured;
             }
-            measurePair(m);
+            finishPair(pair);
             if (!result) {
                 continue;
             }
@@ -649,55 +846,85 @@ private:
         return std::nullopt;
     }
 
-    // The bytes of the later frame of m's pair at full size against what the small canvas's pricing says
-    // for it, added to its source's pair ratio.
-    void measurePair(Measured& m) {
+    // A measured picture's neighbour pair: the later frame's bytes at full size against what the small
+    // canvas's pricing says for it, added to its source's pair ratio by finishPair once written.
+    struct PairWork {
+        bool active = false;
+        int64_t a = 0;  // the earlier frame
+        int64_t b = 0;
+        std::optional<int64_t> full;
+        bool written = false;  // `full` written here rather than found in the cache
+        GIFRaster fullBefore;
+        GIFRaster fullNow;
+        GIFRaster before;  // on the small canvas
+        GIFRaster now;
+        FrameChanges::Change change;
+        int64_t small = 0;
+        int64_t overhead = 0;
+    };
+
+    // Draws m's pair into `w` and adds the writing of it to `tasks`.
+    void preparePair(const Measured& m, PairWork& w, std::vector<std::function<void()>>& tasks) {
         if (!m.neighbour) {
             return;
         }
-        const int64_t a = std::min(m.position, *m.neighbour);
-        const int64_t b = std::max(m.position, *m.neighbour);
-        std::optional<int64_t> full = m.pairFull;
-        if (!full) {
+        w.a = std::min(m.position, *m.neighbour);
+        w.b = std::max(m.position, *m.neighbour);
+        w.full = m.pairFull;
+        if (!w.full) {
             if (!m.picture || !m.neighbourPicture) {
                 return;
             }
-            const SharedPicture& pa = a == m.position ? m.picture : m.neighbourPicture;
-            const SharedPicture& pb = b == m.position ? m.picture : m.neighbourPicture;
-            const GIFFrame& fa = frames_[static_cast<size_t>(a)];
-            const GIFFrame& fb = frames_[static_cast<size_t>(b)];
-            const GIFRaster before = sources_.draw(fa, pa);
-            const GIFRaster now = sources_.draw(fb, pb);
-            full = laterBytes(before, now);
+            const SharedPicture& pa = w.a == m.position ? m.picture : m.neighbourPicture;
+            const SharedPicture& pb = w.b == m.position ? m.picture : m.neighbourPicture;
+            w.fullBefore = fullSize_.draw(frames_[static_cast<size_t>(w.a)], pa);
+            w.fullNow = fullSize_.draw(frames_[static_cast<size_t>(w.b)], pb);
+            w.written = true;
+            tasks.emplace_back([this, &w] { w.full = laterBytes(w.fullBefore, w.fullNow); });
+        }
+        w.active = true;
+        w.before = drawSmall(w.a);
+        w.now = drawSmall(w.b);
+        w.change = changeOf(w.before, w.now);
+        if (!w.change.repeat) {
+            tasks.emplace_back([this, &w] {
+                w.overhead = options_.quality == GIFQuality::high ? repeatCost(w.before) : repeat_;
+                w.small = laterBytes(w.before, w.now);
+            });
+        }
+    }
+
+    void finishPair(const PairWork& w) {
+        if (!w.active) {
+            return;
+        }
+        if (w.written) {
             ++cache_.measured;
             if (cache_.pairs.size() >= kMeasuresKept) {
                 cache_.pairs.clear();
             }
-            cache_.pairs[pairKey(a, b)] = *full;
+            cache_.pairs[pairKey(w.a, w.b)] = *w.full;
         }
-        const GIFRaster before = drawSmall(a);
-        const GIFRaster now = drawSmall(b);
-        const FrameChanges::Change change = changeOf(before, now);
-        if (change.repeat) {
+        if (w.change.repeat) {
             return;
         }
-        const int64_t overhead = options_.quality == GIFQuality::high ? repeatCost(before) : repeat_;
-        const auto small = static_cast<double>(std::max<int64_t>(0, laterBytes(before, now) - overhead));
+        const auto small = static_cast<double>(std::max<int64_t>(0, w.small - w.overhead));
         const double smallArea = static_cast<double>(small_.width * small_.height);
         double area = smallArea;
-        if (!change.whole) {
+        if (!w.change.whole) {
             const GIFRect rect =
-                FrameChanges::toCanvas(change.rect, small_.scale, options_.width, options_.height);
+                FrameChanges::toCanvas(w.change.rect, small_.scale, options_.width, options_.height);
             area = std::min(smallArea,
                             static_cast<double>(rect.width * rect.height) * small_.scale * small_.scale);
         }
-        const double changedArea = static_cast<double>(change.rect.width * change.rect.height);
+        const double changedArea = static_cast<double>(w.change.rect.width * w.change.rect.height);
         if (small < kLeastPairBytes || changedArea <= 0) {
             return;
         }
-        const double predicted = small / changedArea * area;
-        PairRatio& r = pairRatios_[frames_[static_cast<size_t>(b)].url.string()];
-        r.full += static_cast<double>(std::max<int64_t>(0, *full - overhead));
+        const Pair own{0, small / changedArea, 0, small, static_cast<double>(w.change.moved), changedArea};
+        const double predicted = priced(own, static_cast<double>(w.change.moved), area, runOf(w.b));
+        PairRatio& r = pairRatios_[frames_[static_cast<size_t>(w.b)].url.string()];
+        r.full += static_cast<double>(std::max<int64_t>(0, *w.full - w.overhead));
         r.predicted += predicted;
     }
 
@@ -714,7 +941,7 @@ private:
     FrameChanges::Change changeOf(const GIFRaster& before, const GIFRaster& now) const {
         const std::vector<FrameChanges::Change> two = FrameChanges::changes(
             2, [&](int64_t k) { return k == 0 ? before : now; }, [](int64_t) { return false; }, transparency_,
-            transparency_, options_.dither);
+            transparency_, options_.dither, {}, compression_.reuse);
         return two[1];
     }
 
@@ -754,6 +981,7 @@ private:
         return start.value().value_or(1 / (small_.scale * small_.scale));
     }
 
+    const MediaServices& services_;
     const std::vector<GIFFrame>& frames_;
     const GIFOptions& options_;
     EstimateCache& cache_;
@@ -762,7 +990,7 @@ private:
     FrameChanges::SmallCanvas small_;
     GIFOptions smallOptions_;
     Renderer previews_;
-    Renderer sources_;
+    Renderer fullSize_;  // draws the decoded pictures; the decoding thread has its own
     GIFCompression compression_;
     GIFPalette palette_;
     int64_t repeat_ = 0;
@@ -774,6 +1002,7 @@ private:
         double predicted = 0;
     };
     std::map<std::string, PairRatio> pairRatios_;
+    std::map<int64_t, Weights> weights_;  // by run, with reuse
     Ratio clipRatio_;
     Ratio stillRatio_;
 };

@@ -9,15 +9,17 @@
 
 #include "media/GIFFrame.h"
 #include "media/GIFOptions.h"
+#include "media/Renderer.h"
 #include "platform/MediaServices.h"
 #include "platform/Picture.h"
+#include "platform/VideoDecoder.h"
 
 namespace GIFMedia {
 
 // What estimates have learned about a document that later estimates of it can reuse: the bytes of the
 // pictures drawn at full size and on the small canvas, by picture, canvas and colour settings, and the
-// decoded source pictures, so that a change of timing, order or loop costs no full-size work and one of
-// the canvas width or colour settings no decoding. Bounded; one estimate uses it at a time (estimateSize
+// decoded source pictures and open clips, so that a change of timing, order or loop costs no full-size
+// work and one of the canvas width or colour settings no decoding. Bounded; one estimate uses it at a time (estimateSize
 // holds `mutex` throughout, so a superseded estimate still finishing is waited for).
 struct EstimateCache {
     struct Measure {
@@ -35,6 +37,10 @@ struct EstimateCache {
     // By neighbour pair: the bytes of the later frame written after the earlier at full size.
     std::map<std::string, int64_t> pairs;
     std::map<std::string, Decoded> pictures;
+    // The clips the last estimate decoded from, left open (those its document shows, up to four and
+    // four 1080p pictures' worth): the next one decodes from them without opening and probing the files
+    // again, and an estimate does not wait for them to close.
+    Renderer::Clips clips;
     // Counters of the last estimate, for tests and benchmarks.
     int64_t measured = 0;  // pictures written at full size
     int64_t decoded = 0;   // source pictures decoded

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <thread>
 #include <stop_token>
@@ -131,6 +132,42 @@ TEST(FrameChanges, SmallCanvasAndItsRectanglesOnTheCanvas) {
     EXPECT_EQ(FrameChanges::toCanvas({3, 4, 5, 6}, 1, 160, 90), (GIFRect{3, 4, 5, 6}));
 }
 
+// Only pixels that change by more than a few levels count as moved: not the faint noise of a still
+// picture, which mostly keeps its palette entry.
+TEST(FrameChanges, CountTheMovedPixelsOfEachRectangle) {
+    const RGBA grey{90, 90, 90, 255};
+    const RGBA red{220, 20, 20, 255};
+    auto noisy = [](GIFRaster r, int seed) {
+        for (size_t i = 0; i < r.pixels.size(); i += 4) {
+            for (size_t c = 0; c < 3; ++c) {
+                const auto shift = static_cast<int>((i / 4 * 7 + c * 3 + static_cast<size_t>(seed) * 5) % 7) - 3;
+                r.pixels[i + c] = static_cast<uint8_t>(r.pixels[i + c] + shift);
+            }
+        }
+        return r;
+    };
+    struct Case {
+        std::string name;
+        std::vector<GIFRaster> rasters;
+        std::vector<int64_t> moved;
+    };
+    const std::vector<Case> cases{
+        {"a square moves", {raster(grey, 2, red), raster(grey, 9, red)}, {16 * 12, 32}},
+        {"over noise", {noisy(raster(grey, 2, red), 0), noisy(raster(grey, 9, red), 1)}, {16 * 12, 32}},
+        {"noise alone", {noisy(raster(grey), 0), noisy(raster(grey), 1)}, {16 * 12, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<FrameChanges::Change> changes = FrameChanges::changes(
+            static_cast<int64_t>(c.rasters.size()), [&](int64_t i) { return c.rasters[static_cast<size_t>(i)]; },
+            [](int64_t) { return false; }, false, false, false, {}, true);
+        ASSERT_EQ(changes.size(), c.moved.size());
+        for (size_t i = 0; i < changes.size(); ++i) {
+            EXPECT_EQ(changes[i].moved, c.moved[i]) << i;
+        }
+    }
+}
+
 // A clip of 1280 × 720 pictures onto a 640 × 360 canvas, with 64 × 36 previews.
 class SizeEstimate : public testing::Test {
 protected:
@@ -149,12 +186,7 @@ protected:
         };
         fakes.video.clips["/in/clip.mp4"] = clip;
         for (int64_t i = 0; i < 30; ++i) {
-            GIFFrame frame;
-            frame.url = "/in/clip.mp4";
-            frame.time = MediaTime{i, 10};
-            frame.size = {1280, 720};
-            frame.duration = 0.1;
-            frame.thumbnail = clip.pattern(MediaTime{i, 10}, 64, 36);
+            GIFFrame frame = clipFrame("/in/clip.mp4", clip, i);
             if (i % 2 == 1) {
                 frame.thumbnail = frames.back().thumbnail;
             }
@@ -163,6 +195,17 @@ protected:
         options.width = 640;
         options.height = 360;
         options.transparent = false;
+    }
+
+    // Picture i of a 1280 × 720 clip at 10 fps, with its 64 × 36 preview.
+    static GIFFrame clipFrame(const std::string& url, const FakeClip& clip, int64_t i) {
+        GIFFrame frame;
+        frame.url = url;
+        frame.time = MediaTime{i, 10};
+        frame.size = {1280, 720};
+        frame.duration = 0.1;
+        frame.thumbnail = clip.pattern(MediaTime{i, 10}, 64, 36);
+        return frame;
     }
 
     int64_t estimate(GIFMedia::EstimateCache* cache = nullptr) {
@@ -238,17 +281,42 @@ TEST_F(SizeEstimate, ACacheSparesTheFullSizeWorkOfTimingAndTheDecodingOfASmaller
             EXPECT_EQ(fakes.video.opens, opens);
         } else {
             // With reuse, pictures are decoded at the canvas's size, as the export decodes them (its exact
-            // matches of pixels change with a picture scaled down twice), so a fresh estimate agrees.
+            // matches of pixels change with a picture scaled down twice), so a fresh estimate agrees: the
+            // clip kept open from before, not opened again, decodes the same pictures.
+            EXPECT_GT(cache.decoded, 0);
+            EXPECT_EQ(fakes.video.opens, opens);
             GIFMedia::EstimateCache fresh;
             EXPECT_EQ(estimate(&fresh), smallerCanvas);
         }
 
-        // A larger canvas needs its pictures decoded again.
+        // A larger canvas needs its pictures decoded again, from the clip still open.
         options.width = 1280;
         options.height = 720;
+        const int before = fakes.video.opens;
         estimate(&cache);
         EXPECT_GT(cache.decoded, 0);
+        EXPECT_EQ(fakes.video.opens, before);
+        EXPECT_EQ(cache.clips.size(), 1U);
     }
+    // A clip the document no longer shows is closed, and so is one too large to hold open.
+    for (GIFFrame& frame : frames) {
+        frame.url = "/in/gone.mp4";
+    }
+    GIFMedia::EstimateCache cache;
+    estimate(&cache);
+    frames = original;
+    estimate(&cache);
+    EXPECT_EQ(cache.clips.size(), 1U);
+    fakes.video.clips["/in/clip.mp4"].natural = {4096, 2160};
+    GIFMedia::EstimateCache large;
+    estimate(&large);
+    EXPECT_TRUE(large.clips.empty());
+    for (GIFFrame& frame : frames) {
+        frame.time.reset();
+        frame.url = "/in/gone.png";
+    }
+    estimate(&cache);
+    EXPECT_TRUE(cache.clips.empty());
 }
 
 TEST_F(SizeEstimate, AClipThatCannotBeReadIsPricedFromItsPreviews) {
@@ -262,22 +330,124 @@ TEST_F(SizeEstimate, FailsAsTheEncodeDoesAndStopsWhenCancelled) {
     EXPECT_THROW(estimate(), ToolError);
     options.width = 640;
 
-    std::stop_source stop;
-    int draws = 0;
-    fakes.drawing.onDraw = [&] {
-        if (++draws == 12) {
-            stop.request_stop();
+    // Cancelled while the previews are drawn, or while a picture is decoded on the estimate's own thread:
+    // it stops there, and leaves the cache usable and free for the next estimate.
+    FakeClip& clip = fakes.video.clips["/in/clip.mp4"];
+    for (const bool decoding : {false, true}) {
+        SCOPED_TRACE(decoding ? "decoding" : "drawing");
+        std::stop_source stop;
+        const int at = decoding ? 1 : 12;
+        int calls = 0;
+        const std::function<void()> count = [&] {
+            if (++calls == at) {
+                stop.request_stop();
+            }
+        };
+        if (decoding) {
+            clip.onPicture = [&](MediaTime) { count(); };
+        } else {
+            fakes.drawing.onDraw = count;
         }
-    };
-    GIFMedia::EstimateCache cache;
-    {
-        CancellationScope scope(stop.get_token());
-        EXPECT_THROW(estimate(&cache), TaskCancelled);
+        GIFMedia::EstimateCache cache;
+        {
+            CancellationScope scope(stop.get_token());
+            EXPECT_THROW(estimate(&cache), TaskCancelled);
+        }
+        EXPECT_EQ(calls, at);
+        fakes.drawing.onDraw = nullptr;
+        clip.onPicture = nullptr;
+        EXPECT_GT(estimate(&cache), 0);
     }
-    EXPECT_EQ(draws, 12);
-    // The cache is left usable, and free for the next estimate.
-    fakes.drawing.onDraw = nullptr;
-    EXPECT_GT(estimate(&cache), 0);
+}
+
+// Pairs and full-size pictures are written on several threads, each picture as soon as it is decoded:
+// a document of two clips and a still comes out the same on every run, fresh or from the cache.
+TEST_F(SizeEstimate, TheSameOnEveryRunOfSeveralSources) {
+    FakeClip second;
+    second.duration = 2;
+    second.natural = {1280, 720};
+    second.pattern = [](MediaTime t, int64_t w, int64_t h) {
+        auto picture = std::make_shared<Picture>(*gradient(w, h));
+        for (size_t i = 0; i < picture->rgba.size(); i += 4) {
+            picture->rgba[i] = static_cast<uint8_t>(picture->rgba[i] ^ (t.value * 37 + i / 4 % 7 * 11));
+        }
+        return picture;
+    };
+    fakes.video.clips["/in/second.mp4"] = second;
+    mediafakes::FakeImage image;
+    image.properties = ImageProperties{1600, 900, std::nullopt};
+    image.uprightWidth = 1600;
+    image.uprightHeight = 900;
+    image.pattern = [](int64_t w, int64_t h) { return gradient(w, h); };
+    fakes.images.files["/in/still.png"] = image;
+    for (int64_t i = 0; i < 12; ++i) {
+        frames.push_back(clipFrame("/in/second.mp4", second, i));
+    }
+    GIFFrame still;
+    still.url = "/in/still.png";
+    still.size = {1600, 900};
+    still.duration = 1;
+    still.thumbnail = gradient(160, 90);
+    frames.push_back(still);
+
+    for (const bool smaller : {false, true}) {
+        SCOPED_TRACE(smaller ? "smaller" : "plain");
+        options.smaller = smaller;
+        GIFMedia::EstimateCache cache;
+        const int64_t first = estimate(&cache);
+        EXPECT_GT(cache.measured, 2);
+        for (int run = 0; run < 2; ++run) {
+            EXPECT_EQ(estimate(), first);
+        }
+        EXPECT_EQ(estimate(&cache), first);
+        const auto real =
+            static_cast<double>(GIFMedia::encode(fakes.services, frames, options, false).data.size());
+        EXPECT_NEAR(static_cast<double>(first), real, 0.25 * real);
+    }
+}
+
+// With reuse, a small picture moving over a still one costs its own pixels, however far the faint noise
+// around it spreads the changed rectangle: the writer reuses the noisy pixels, and the estimate, priced
+// by the rectangles' areas, came out 1.5–1.8 times the file on a clip like this.
+TEST_F(SizeEstimate, WithReuseAMovingObjectOverNoiseCostsItsOwnPixels) {
+    auto pattern = [](bool noise) {
+        return [noise](MediaTime t, int64_t w, int64_t h) {
+            auto picture = std::make_shared<Picture>(*solid(w, h, {100, 120, 140, 255}));
+            const double scale = static_cast<double>(w) / 1280;
+            const double band = static_cast<double>((t.value % 5 + 1) * 240);  // how far the noise reaches
+            const double left = 40 + 24 * static_cast<double>(t.value);
+            for (int64_t y = 0; y < h; ++y) {
+                for (int64_t x = 0; x < w; ++x) {
+                    uint8_t* p = picture->rgba.data() + 4 * (y * w + x);
+                    const double fx = static_cast<double>(x) / scale;
+                    const double fy = static_cast<double>(y) / scale;
+                    if (noise && fx < band) {
+                        p[0] = static_cast<uint8_t>(p[0] + (x * 3 + y * 5 + t.value) % 3);
+                    }
+                    if (fx >= left && fx < left + 120 && fy >= 300 && fy < 420) {
+                        p[0] = static_cast<uint8_t>(200 + (x + y) % 40);
+                        p[1] = static_cast<uint8_t>(30 + (x * y) % 50);
+                        p[2] = 40;
+                    }
+                }
+            }
+            return picture;
+        };
+    };
+    options.smaller = true;
+    std::vector<double> real;
+    std::vector<double> estimated;
+    for (const bool noise : {false, true}) {
+        FakeClip& clip = fakes.video.clips["/in/clip.mp4"];
+        clip.pattern = pattern(noise);
+        for (GIFFrame& frame : frames) {
+            frame.thumbnail = clip.pattern(*frame.time, 320, 180);
+        }
+        real.push_back(static_cast<double>(GIFMedia::encode(fakes.services, frames, options, false).data.size()));
+        estimated.push_back(static_cast<double>(estimate()));
+    }
+    ASSERT_NEAR(real[1], real[0], 0.05 * real[0]);
+    EXPECT_NEAR(estimated[1], estimated[0], 0.1 * estimated[0]);
 }
 
 // A superseded estimate still finishing and the next one never work on the cache at once.

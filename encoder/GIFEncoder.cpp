@@ -9,6 +9,7 @@
 
 #include "encoder/LZW.h"
 #include "encoder/LossyLZW.h"
+#include "encoder/NearestMapping.h"
 
 namespace {
 
@@ -79,6 +80,9 @@ GIFEncoder::GIFEncoder(int64_t width, int64_t height, GIFPalette palette, bool l
       height_(height) {
     if (compression_.reuse && palette_.transparent) {
         shown_.assign(static_cast<size_t>(width_ * height_), 0);
+        if (!localPalettes_) {
+            nearest_.emplace(palette_);
+        }
     }
     static constexpr uint8_t header[] = {'G', 'I', 'F', '8', '9', 'a'};
     data_.assign(std::begin(header), std::end(header));
@@ -118,8 +122,21 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
     const GIFLayout placed = layout(raster, following, previous_ ? &*previous_ : nullptr, wipeable, dither_);
     uint8_t disposal = placed.restore ? kRestoreToBackground : kLeaveInPlace;
     GIFRect bounds = placed.bounds;
-    // Mapped exactly as without reuse, so that the screen shows the same picture.
-    palette.indices(raster, bounds, dither_, indices_);
+    // With reuse, to the exact nearest entry, so that a colour maps alike in every frame: the canvas then
+    // shows the index an unchanged pixel takes.
+    std::optional<NearestMapping> localMapping;
+    if (reuse && localPalettes_) {
+        localMapping.emplace(local);
+    }
+    NearestMapping* const mapping = localMapping ? &*localMapping : nearest_ ? &*nearest_ : nullptr;
+    const auto map = [&] {
+        if (mapping) {
+            mapping->indices(raster, bounds, dither_, indices_);
+        } else {
+            palette.indices(raster, bounds, dither_, indices_);
+        }
+    };
+    map();
     // Only transparent pixels take index 0 here. Outside the rectangle a pixel is as it was, so only the
     // rectangle can hold the first clear one.
     if (reuse && !clearSeen_) {
@@ -128,7 +145,7 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
             disposal = kRestoreToBackground;
             if (!(bounds == whole)) {
                 bounds = whole;
-                palette.indices(raster, bounds, dither_, indices_);
+                map();
             }
         }
     }

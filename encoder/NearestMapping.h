@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "encoder/ColorSearch.h"
+#include "encoder/GIFPalette.h"
+#include "encoder/GIFRaster.h"
+#include "encoder/GIFRect.h"
+
+// Maps pixels to the exact nearest entry of a palette (by squared distance, the earliest on ties), with
+// what it learns of the palette kept for as long as it lives. Unlike GIFPalette::indices, whose bucket
+// cache lets the first pixel of a 15-bit bucket decide for the whole bucket in each call, a colour maps
+// to the same entry in every frame, so that an area that stays the same keeps its indices.
+class NearestMapping {
+public:
+    explicit NearestMapping(GIFPalette palette);
+
+    // The indices of the pixels of `bounds` (within `raster`) row by row in `out` (resized to fit): with a
+    // transparent entry, pixels of alpha below 128 take 0 and no other pixel does. With `dither`, each
+    // pixel's colour plus the Floyd–Steinberg error passed on to it is mapped. Throws TaskCancelled at
+    // the start of a row when the running job has been cancelled, and std::invalid_argument when
+    // `bounds` does not lie within `raster`.
+    void indices(const GIFRaster& raster, const GIFRect& bounds, bool dither, std::vector<uint8_t>& out);
+
+    const GIFPalette& palette() const noexcept { return palette_; }
+
+private:
+    GIFPalette palette_;
+    // Cells of 8 levels a side: the lists last for many frames, so their making is repaid, and most
+    // hold one or two entries.
+    colorsearch::Search<3> search_;
+};

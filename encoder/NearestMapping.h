@@ -27,8 +27,19 @@ public:
     const GIFPalette& palette() const noexcept { return palette_; }
 
 private:
+    // The entry of every colour of a 15-bit bucket is found at once, the first time one of them is
+    // met, and kept in a block of 512 (or, when they share one entry, as that entry alone): a pixel then
+    // costs one look-up, however many entries lie near.
+    static constexpr size_t kBlock = 512;
+    static constexpr uint32_t kShared = 0x80000000u;
+
+    uint8_t nearest(int r, int g, int b);
+
     GIFPalette palette_;
-    // Cells of 8 levels a side: the lists last for many frames, so their making is repaid, and most
-    // hold one or two entries.
+    // Cells of 8 levels a side, a bucket each, whose candidate lists fill the blocks.
     colorsearch::Search<3> search_;
+    // Per bucket (RGB::bucket): 0 until met, then kShared | the entry of all its colours, or 1 + the
+    // number of its block.
+    std::vector<uint32_t> blockOf_;
+    std::vector<uint8_t> blocks_;
 };

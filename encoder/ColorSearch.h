@@ -201,7 +201,8 @@ void diffuse(const GIFRaster& raster, const GIFRect& bounds, const std::vector<R
     const int64_t stride = raster.width;
     std::array<std::array<int, 3>, 256> table{};
     for (size_t i = 0; i < std::min<size_t>(colors.size(), table.size()); ++i) {
-        table[i] = {static_cast<int>(colors[i].r), static_cast<int>(colors[i].g), static_cast<int>(colors[i].b)};
+        table[i] = {static_cast<int>(colors[i].r), static_cast<int>(colors[i].g),
+                    static_cast<int>(colors[i].b)};
     }
     // Two error rows of width + 2 entries, three components each. Entry x + 1 holds column x's error;
     // the margins at 0 and width + 1 swallow what is pushed past the edges. Errors are kept in

@@ -357,6 +357,29 @@ int GIFPalette::tableBits() const noexcept {
     return bits;
 }
 
+namespace {
+
+// The median cut of `samples`, each named once by `items`, into at most `maximum` colours counting the
+// transparent entry.
+GIFPalette cut(std::vector<ColorSample> samples, std::vector<Item> items, int64_t maximum, bool transparent) {
+    const int64_t target = transparent ? maximum - 1 : maximum;
+    const std::vector<RGB> boxColors = MedianCut(std::move(samples), std::move(items)).colors(target);
+
+    GIFPalette palette;
+    palette.transparent = transparent;
+    palette.colors.reserve(boxColors.size() + 1);
+    if (transparent) {
+        palette.colors.push_back(RGB::black);
+    }
+    palette.colors.insert(palette.colors.end(), boxColors.begin(), boxColors.end());
+    if (palette.colors.empty()) {
+        palette.colors.push_back(RGB::black);
+    }
+    return palette;
+}
+
+}  // namespace
+
 GIFPalette GIFPalette::make(const Histogram& histogram, int64_t maximum, bool transparent) {
     std::vector<ColorSample> samples;
     std::vector<Item> items;
@@ -373,21 +396,21 @@ GIFPalette GIFPalette::make(const Histogram& histogram, int64_t maximum, bool tr
                           static_cast<uint8_t>(average.b)}});
         samples.push_back(sample);
     }
+    return cut(std::move(samples), std::move(items), maximum, transparent);
+}
 
-    const int64_t target = transparent ? maximum - 1 : maximum;
-    const std::vector<RGB> boxColors = MedianCut(std::move(samples), std::move(items)).colors(target);
-
-    GIFPalette palette;
-    palette.transparent = transparent;
-    palette.colors.reserve(boxColors.size() + 1);
-    if (transparent) {
-        palette.colors.push_back(RGB::black);
+GIFPalette GIFPalette::make(const ColorCounts& counts, int64_t maximum, bool transparent) {
+    std::vector<ColorSample> samples;
+    std::vector<Item> items;
+    samples.reserve(counts.entries().size());
+    items.reserve(counts.entries().size());
+    for (const auto& [colour, count] : counts.entries()) {
+        const std::array<uint8_t, 3> value{static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
+                                           static_cast<uint8_t>(colour)};
+        items.push_back({static_cast<uint32_t>(samples.size()), value});
+        samples.push_back({count, value[0] * count, value[1] * count, value[2] * count});
     }
-    palette.colors.insert(palette.colors.end(), boxColors.begin(), boxColors.end());
-    if (palette.colors.empty()) {
-        palette.colors.push_back(RGB::black);
-    }
-    return palette;
+    return cut(std::move(samples), std::move(items), maximum, transparent);
 }
 
 GIFPalette GIFPalette::refined(const ColorCounts& counts, int rounds) const {

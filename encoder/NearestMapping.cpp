@@ -12,8 +12,8 @@ NearestMapping::NearestMapping(GIFPalette palette)
       blockOf_(kBucketCount, 0) {}
 
 uint8_t NearestMapping::nearest(int r, int g, int b) {
-    const auto bucket = static_cast<size_t>(bucketOf(static_cast<uint8_t>(r), static_cast<uint8_t>(g),
-                                                     static_cast<uint8_t>(b)));
+    const auto bucket = static_cast<size_t>(
+        bucketOf(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)));
     uint32_t block = blockOf_[bucket];
     if (block == 0 && search_.only(r, g, b) >= 0) {
         block = kShared | static_cast<uint32_t>(search_.only(r, g, b));

@@ -148,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t f = 0; palette.transparent && f < rasters.size(); ++f) {
         const GIFRaster& raster = rasters[f];
         // The writer's own table for a frame: 100 000 pixels sampled, 256 colours.
-        const GIFPalette used = localPalettes ? GIFPalette::make(raster.histogram(100000), 256, true) : palette;
+        const GIFPalette used =
+            localPalettes ? GIFPalette::make(raster.histogram(100000), 256, true) : palette;
         std::vector<uint8_t> indices;
         NearestMapping(used).indices(raster, {0, 0, width, height}, dither, indices);
         const std::vector<uint8_t>& shown = reused.composited[f];

@@ -194,8 +194,16 @@ void PaletteColors::add(const GIFRaster& raster, int64_t weight) {
 }
 
 GIFPalette PaletteColors::palette(int64_t maximum, bool transparent) const {
-    const GIFPalette cut = GIFPalette::make(buckets_, maximum, transparent);
-    return exact_ ? cut.refined(counts_, kRefineRounds) : cut;
+    GIFPalette cut = GIFPalette::make(buckets_, maximum, transparent);
+    if (!exact_) {
+        return cut;
+    }
+    // Buckets too few to fill the palette, as a gradient's or a screen's can be, are cut again by their
+    // exact colours.
+    if (static_cast<int64_t>(cut.colors.size()) < maximum && counts_.entries().size() > cut.colors.size()) {
+        cut = GIFPalette::make(counts_, maximum, transparent);
+    }
+    return cut.refined(counts_, kRefineRounds);
 }
 
 bool needsTransparency(const std::vector<GIFFrame>& frames, const GIFOptions& options) {

@@ -66,10 +66,11 @@ private:
 };
 
 // The global palette from the rasters of the palette frames `chosen` (choosePaletteFrames), each drawn
-// once by `draw` in their order and merged by its weight, added to the colours `merged` of palette
-// frames taken already when given (exact ones exactly when `options` ask for the smaller file). Throws
-// what `draw` throws.
+// once by `draw` in their order and merged by its weight, added to `merged` (the colours of palette
+// frames taken already, gathered for the same smaller-file setting) when given. Throws what `draw`
+// throws.
 GIFPalette palette(const std::vector<PaletteFrame>& chosen, const GIFOptions& options, bool transparency,
-                   const std::function<GIFRaster(const PaletteFrame&)>& draw, const PaletteColors* merged = nullptr);
+                   const std::function<GIFRaster(const PaletteFrame&)>& draw,
+                   const PaletteColors* merged = nullptr);
 
 }  // namespace EncodePipeline

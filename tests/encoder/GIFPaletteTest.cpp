@@ -264,11 +264,13 @@ TEST(GIFPaletteTest, RefiningMovesEachColourToTheRoundedAverageOfItsNearestColou
     ColorCounts counts;
     // Three pixels of (10, 10, 10) and one of (14, 14, 14): their average is 11, rounded from 11.0;
     // (1, 2, 3) and (3, 2, 1) average (2, 2, 2).
-    counts.add({6, 1, {10, 10, 10, 255, 10, 10, 10, 255, 10, 10, 10, 255, 14, 14, 14, 255, 1, 2, 3, 255, 3, 2, 1, 255}},
+    counts.add({6, 1, {10, 10, 10, 255, 10, 10, 10, 255, 10, 10, 10, 255,
+                       14, 14, 14, 255, 1,  2,  3,  255, 3,  2,  1,  255}},
                100, 1);
     // The transparent entry stays black and a colour nearest to nothing stays where it is.
     const GIFPalette palette{{RGB::black, {12, 12, 12}, {200, 0, 0}, {0, 1, 0}}, true};
-    EXPECT_EQ(palette.refined(counts, 1), (GIFPalette{{RGB::black, {11, 11, 11}, {200, 0, 0}, {2, 2, 2}}, true}));
+    EXPECT_EQ(palette.refined(counts, 1),
+              (GIFPalette{{RGB::black, {11, 11, 11}, {200, 0, 0}, {2, 2, 2}}, true}));
     EXPECT_EQ(palette.refined(counts, 0), palette);
 }
 
@@ -277,8 +279,9 @@ TEST(GIFPaletteTest, RefiningNeverRaisesTheErrorAndStopsWhenNothingMoves) {
     GIFRaster gradient{120, 100, {}};
     for (int64_t y = 0; y < gradient.height; ++y) {
         for (int64_t x = 0; x < gradient.width; ++x) {
-            gradient.pixels.insert(gradient.pixels.end(), {static_cast<uint8_t>(2 * x), static_cast<uint8_t>(y + x / 4),
-                                                           static_cast<uint8_t>(250 - y), 255});
+            gradient.pixels.insert(gradient.pixels.end(),
+                                   {static_cast<uint8_t>(2 * x), static_cast<uint8_t>(y + x / 4),
+                                    static_cast<uint8_t>(250 - y), 255});
         }
     }
     ColorCounts counts;

@@ -116,10 +116,12 @@ void expectLiteral(const GIFPalette& palette, const GIFRaster& raster, const std
                        std::to_string(bounds.y) + " " + std::to_string(bounds.width) + "x" +
                        std::to_string(bounds.height) + ", dither " + std::to_string(dither);
             };
-            EXPECT_EQ(palette.indices(raster, bounds, dither), literalIndices(palette, raster, bounds, dither))
+            EXPECT_EQ(palette.indices(raster, bounds, dither),
+                      literalIndices(palette, raster, bounds, dither))
                 << describe();
             mapping.indices(raster, bounds, dither, exact);
-            EXPECT_EQ(exact, literalIndices(palette, raster, bounds, dither, true)) << "exact, " << describe();
+            EXPECT_EQ(exact, literalIndices(palette, raster, bounds, dither, true))
+                << "exact, " << describe();
         }
     }
 }
@@ -276,7 +278,8 @@ TEST(MappingEquivalenceTest, TiesAcrossTheEdgeOfAColourCellGoToTheEarlierEntry) 
             // The first level of the upper cell, then the last level of the lower one.
             const GIFPalette fromBelow{{colour(edge - 12), colour(edge + 12)}, false};
             const GIFPalette fromAbove{{colour(edge + 11), colour(edge - 13)}, false};
-            EXPECT_EQ(bothIndices(fromBelow, pixel(edge)), (std::array<int, 2>{0, 0})) << edge << " " << component;
+            EXPECT_EQ(bothIndices(fromBelow, pixel(edge)), (std::array<int, 2>{0, 0}))
+                << edge << " " << component;
             EXPECT_EQ(bothIndices(fromAbove, pixel(edge - 1)), (std::array<int, 2>{0, 0}))
                 << edge - 1 << " " << component;
         }
@@ -295,7 +298,8 @@ TEST(MappingEquivalenceTest, TiesAcrossTheEdgeOfAColourCellGoToTheEarlierEntry) 
             const int64_t high = low + size - 1;
             if (high + size - 1 < 256) {
                 const GIFPalette beyondTop{{grey(high + size - 1), grey(low)}, false};
-                EXPECT_EQ(bothIndices(beyondTop, greyPixel(high)), (std::array<int, 2>{0, 0})) << size << " " << high;
+                EXPECT_EQ(bothIndices(beyondTop, greyPixel(high)), (std::array<int, 2>{0, 0}))
+                    << size << " " << high;
             }
             if (low - size + 1 >= 0) {
                 const GIFPalette beyondBottom{{grey(low - size + 1), grey(high)}, false};

@@ -167,6 +167,17 @@ inline uint32_t pixelWord(const uint8_t* p) noexcept {
     }
 }
 
+// Two pixels' words, the first in the low half.
+inline uint64_t pairWord(const uint8_t* p) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t pair;
+        std::memcpy(&pair, p, sizeof pair);
+        return pair;
+    } else {
+        return uint64_t{pixelWord(p)} | uint64_t{pixelWord(p + 4)} << 32;
+    }
+}
+
 // Whether a pixel word's alpha byte is below 128.
 inline bool transparentWord(uint32_t word) noexcept {
     return word < 0x80000000u;

@@ -19,6 +19,7 @@ namespace {
 // Cells of 64 levels a side: finer cells have shorter lists but cost more to make than they save on
 // pictures of a few thousand buckets, when the lists last for one call.
 using Search = colorsearch::Search<6>;
+using colorsearch::pairWord;
 using colorsearch::pixelWord;
 using colorsearch::transparentWord;
 
@@ -245,17 +246,6 @@ private:
     std::vector<uint8_t> indices_;
     std::bitset<kBucketCount> holds255_;
 };
-
-// Two pixels' words, the first in the low half.
-uint64_t pairWord(const uint8_t* p) noexcept {
-    if constexpr (std::endian::native == std::endian::little) {
-        uint64_t pair;
-        std::memcpy(&pair, p, sizeof pair);
-        return pair;
-    } else {
-        return uint64_t{pixelWord(p)} | uint64_t{pixelWord(p + 4)} << 32;
-    }
-}
 
 // Mapping without dithering. A pixel whose four bytes repeat the previous pixel's takes the same index
 // without a lookup: the two share a bucket, whose cache entry never changes within a call. The state

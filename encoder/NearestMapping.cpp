@@ -2,6 +2,7 @@
 #include "encoder/NearestMapping.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "encoder/Cancellation.h"
@@ -11,14 +12,11 @@ NearestMapping::NearestMapping(GIFPalette palette)
       search_(palette_.colors, palette_.transparent ? 1 : 0),
       blockOf_(kBucketCount, 0) {}
 
-uint8_t NearestMapping::nearest(int r, int g, int b) {
-    const auto bucket = static_cast<size_t>(
-        bucketOf(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)));
-    uint32_t block = blockOf_[bucket];
-    if (block == 0 && search_.only(r, g, b) >= 0) {
-        block = kShared | static_cast<uint32_t>(search_.only(r, g, b));
-        blockOf_[bucket] = block;
-    } else if (block == 0) {
+uint32_t NearestMapping::fill(size_t bucket, int r, int g, int b) {
+    uint32_t block = 0;
+    if (const int only = search_.only(r, g, b); only >= 0) {
+        block = kShared | static_cast<uint32_t>(only);
+    } else {
         const size_t start = blocks_.size();
         blocks_.resize(start + kBlock);
         uint8_t* const entries = blocks_.data() + start;
@@ -38,12 +36,9 @@ uint8_t NearestMapping::nearest(int r, int g, int b) {
         } else {
             block = static_cast<uint32_t>(start / kBlock) + 1;
         }
-        blockOf_[bucket] = block;
     }
-    if (block & kShared) {
-        return static_cast<uint8_t>(block);
-    }
-    return blocks_[(block - 1) * kBlock + static_cast<size_t>((r & 7) << 6 | (g & 7) << 3 | (b & 7))];
+    blockOf_[bucket] = block;
+    return block;
 }
 
 void NearestMapping::indices(const GIFRaster& raster, const GIFRect& bounds, bool dither,
@@ -66,23 +61,52 @@ void NearestMapping::indices(const GIFRaster& raster, const GIFRect& bounds, boo
                              [this](int r, int g, int b) { return nearest(r, g, b); });
         return;
     }
-    // A pixel that repeats the one before takes its index without a look-up.
+    // A pixel that repeats the one before takes its index without a look-up. The tables are read
+    // through locals, which the byte stores cannot alias, and taken again only when a bucket is filled.
     const uint8_t* const pixels = raster.pixels.data();
-    uint32_t previous = 0;
+    const uint32_t* const blockOf = blockOf_.data();
+    const uint8_t* blocks = blocks_.data();
+    // At the start the complement of the first pixel, so that it differs.
+    uint32_t previous =
+        height > 0 && width > 0 ? ~colorsearch::pixelWord(pixels + 4 * (bounds.y * raster.width + bounds.x)) : 0;
     uint8_t index = 0;
-    bool started = false;
     for (int64_t y = 0; y < height; ++y) {
         checkCancellation();
-        const uint8_t* p = pixels + 4 * ((bounds.y + y) * raster.width + bounds.x);
+        const uint8_t* const p = pixels + 4 * ((bounds.y + y) * raster.width + bounds.x);
         uint8_t* const row = target + y * width;
-        for (int64_t x = 0; x < width; ++x, p += 4) {
-            const uint32_t word = colorsearch::pixelWord(p);
-            if (word != previous || !started) {
-                started = true;
+        int64_t x = 0;
+        while (x < width) {
+            const uint8_t* const q = p + 4 * x;
+            const uint32_t word = colorsearch::pixelWord(q);
+            if (word != previous) {
                 previous = word;
-                index = transparent && colorsearch::transparentWord(word) ? 0 : nearest(p[0], p[1], p[2]);
+                if (transparent && colorsearch::transparentWord(word)) {
+                    index = 0;
+                } else {
+                    const auto bucket = static_cast<size_t>(bucketOf(q[0], q[1], q[2]));
+                    uint32_t block = blockOf[bucket];
+                    if (block == 0) {
+                        block = fill(bucket, q[0], q[1], q[2]);
+                        blocks = blocks_.data();
+                    }
+                    index = block & kShared ? static_cast<uint8_t>(block)
+                                            : blocks[(block - 1) * kBlock +
+                                                     static_cast<size_t>((q[0] & 7) << 6 | (q[1] & 7) << 3 | (q[2] & 7))];
+                }
+                row[x++] = index;
+                continue;
             }
-            row[x] = index;
+            // A repeat usually starts a run: four pixels at a time while it lasts.
+            const uint64_t pair = uint64_t{previous} << 32 | previous;
+            const uint32_t quad = index * 0x01010101u;
+            while (x + 4 <= width &&
+                   ((colorsearch::pairWord(p + 4 * x) ^ pair) | (colorsearch::pairWord(p + 4 * x + 8) ^ pair)) == 0) {
+                std::memcpy(row + x, &quad, sizeof quad);
+                x += 4;
+            }
+            while (x < width && colorsearch::pixelWord(p + 4 * x) == previous) {
+                row[x++] = index;
+            }
         }
     }
 }

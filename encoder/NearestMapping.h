@@ -33,7 +33,21 @@ private:
     static constexpr size_t kBlock = 512;
     static constexpr uint32_t kShared = 0x80000000u;
 
-    uint8_t nearest(int r, int g, int b);
+    uint8_t nearest(int r, int g, int b) {
+        const auto bucket = static_cast<size_t>(
+            bucketOf(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)));
+        uint32_t block = blockOf_[bucket];
+        if (block == 0) {
+            block = fill(bucket, r, g, b);
+        }
+        if (block & kShared) {
+            return static_cast<uint8_t>(block);
+        }
+        return blocks_[(block - 1) * kBlock + static_cast<size_t>((r & 7) << 6 | (g & 7) << 3 | (b & 7))];
+    }
+
+    // Finds the entries of the colours of `bucket`, which holds (r, g, b), and returns its blockOf_.
+    uint32_t fill(size_t bucket, int r, int g, int b);
 
     GIFPalette palette_;
     // Cells of 8 levels a side, a bucket each, whose candidate lists fill the blocks.

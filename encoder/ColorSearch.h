@@ -75,22 +75,6 @@ public:
         return list.count == 1 ? pool_[list.begin].index : -1;
     }
 
-    // The same without the hint and without ending the scan early: for short lists, where a branch per
-    // entry costs more than the distances it saves.
-    int nearestInShortList(int r, int g, int b) {
-        Span& list = cells_[static_cast<size_t>((r >> kShift) << (2 * kBits) | (g >> kShift) << kBits |
-                                                (b >> kShift))];
-        if (list.count == 0) {
-            list = build(r, g, b);
-        }
-        const Candidate* const candidates = pool_.data() + list.begin;
-        int best = key(candidates[0], r, g, b);
-        for (uint32_t k = 1; k < list.count; ++k) {
-            best = std::min(best, key(candidates[k], r, g, b));
-        }
-        return best & 0xFF;
-    }
-
 private:
     static constexpr int kBits = 8 - kShift;
 

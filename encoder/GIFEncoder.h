@@ -87,8 +87,10 @@ private:
     // With reuse: the canvas a decoder shows after the last frame and its disposal, one word per pixel
     // (red in the low byte, then green, blue and 255), 0 where it shows no colour of ours.
     std::vector<uint32_t> shown_;
-    // With reuse and one table: the mapping of every frame.
+    // With reuse and one table: the mapping of every frame and, without dithering, the index it gave each
+    // pixel of the canvas as the last frame left it, which a pixel that has not changed keeps.
     std::optional<NearestMapping> nearest_;
+    std::vector<uint8_t> mapped_;
     // With reuse: whether a frame so far had a transparent pixel. Until one has, the transparent entry
     // serves reuse alone and frames are never wiped.
     bool clearSeen_ = false;
@@ -97,6 +99,9 @@ private:
     std::vector<uint8_t> compressed_;
     std::vector<uint64_t> same_;  // one row of reuseShown's marks, a bit per pixel
 
+    // Maps `bounds` of `raster` into indices_ as nearest_ does, taking the index of each pixel equal to
+    // the last frame's from mapped_.
+    void mapChanged(const GIFRaster& raster, const GIFRect& bounds);
     // Turns runs of the indices of `bounds` that show what shown_ shows (with lossy coding: a colour
     // near the pixel's in `raster`) into the transparent index and, when `shrink`, cuts bounds and
     // indices_ down to the pixels that change. Without lossy coding it also records those in shown_.

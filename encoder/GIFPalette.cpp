@@ -407,7 +407,9 @@ GIFPalette GIFPalette::refined(const ColorCounts& counts, int rounds) const {
     GIFPalette result = *this;
     const size_t first = transparent ? 1 : 0;
     for (int round = 0; round < rounds && first < result.colors.size(); ++round) {
-        colorsearch::Search<3> search(result.colors, first);
+        // Colours come in ascending order, so the last one's entry is a near hint, and coarse cells
+        // are made at once.
+        Search search(result.colors, first);
         std::vector<ColorSample> sums(result.colors.size());
         int hint = -1;
         for (const auto& [colour, count] : counts.entries()) {

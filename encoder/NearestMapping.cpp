@@ -24,10 +24,11 @@ uint32_t NearestMapping::fill(size_t bucket, int r, int g, int b) {
         const int green = g & ~7;
         const int blue = b & ~7;
         bool shared = true;
+        int hint = -1;  // the colour before's entry, usually this one's too
         for (size_t i = 0; i < kBlock; ++i) {
             const auto step = static_cast<int>(i);
-            entries[i] = static_cast<uint8_t>(
-                search_.nearestInShortList(red + (step >> 6), green + ((step >> 3) & 7), blue + (step & 7)));
+            hint = search_.nearest(red + (step >> 6), green + ((step >> 3) & 7), blue + (step & 7), hint);
+            entries[i] = static_cast<uint8_t>(hint);
             shared = shared && entries[i] == entries[0];
         }
         if (shared) {

@@ -24,6 +24,13 @@ public:
     // `bounds` does not lie within `raster`.
     void indices(const GIFRaster& raster, const GIFRect& bounds, bool dither, std::vector<uint8_t>& out);
 
+    // The index of the one pixel at `pixel` (four bytes, as in a raster), as indices() gives it.
+    uint8_t index(const uint8_t* pixel) {
+        return palette_.transparent && (pixel[3] < 128 || palette_.colors.size() < 2)
+                   ? 0
+                   : nearest(pixel[0], pixel[1], pixel[2]);
+    }
+
     const GIFPalette& palette() const noexcept { return palette_; }
 
 private:

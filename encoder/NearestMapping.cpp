@@ -12,34 +12,41 @@ NearestMapping::NearestMapping(GIFPalette palette)
       search_(palette_.colors, palette_.transparent ? 1 : 0),
       blockOf_(kBucketCount, 0) {}
 
-uint32_t NearestMapping::fill(size_t bucket, int r, int g, int b) {
-    uint32_t block = 0;
-    if (const int only = search_.only(r, g, b); only >= 0) {
-        block = kShared | static_cast<uint32_t>(only);
-    } else {
-        const size_t start = blocks_.size();
-        blocks_.resize(start + kBlock);
-        uint8_t* const entries = blocks_.data() + start;
-        const int red = r & ~7;
-        const int green = g & ~7;
-        const int blue = b & ~7;
-        bool shared = true;
-        int hint = -1;  // the colour before's entry, usually this one's too
-        for (size_t i = 0; i < kBlock; ++i) {
-            const auto step = static_cast<int>(i);
-            hint = search_.nearest(red + (step >> 6), green + ((step >> 3) & 7), blue + (step & 7), hint);
-            entries[i] = static_cast<uint8_t>(hint);
-            shared = shared && entries[i] == entries[0];
-        }
-        if (shared) {
-            block = kShared | entries[0];
-            blocks_.resize(start);
-        } else {
-            block = static_cast<uint32_t>(start / kBlock) + 1;
+uint8_t NearestMapping::visit(size_t bucket, int r, int g, int b) {
+    uint32_t& block = blockOf_[bucket];
+    if (block == 0) {
+        if (const int only = search_.only(r, g, b); only >= 0) {
+            block = kShared | static_cast<uint32_t>(only);
+            return static_cast<uint8_t>(only);
         }
     }
-    blockOf_[bucket] = block;
-    return block;
+    const uint32_t met = (block & ~kCounting) + 1;
+    if (met < kFillAfter) {
+        block = kCounting | met;
+        return static_cast<uint8_t>(search_.nearest(r, g, b, -1));
+    }
+    const size_t start = blocks_.size();
+    blocks_.resize(start + kBlock);
+    uint8_t* const entries = blocks_.data() + start;
+    const int red = r & ~7;
+    const int green = g & ~7;
+    const int blue = b & ~7;
+    bool shared = true;
+    int hint = -1;  // the colour before's entry, usually this one's too
+    for (size_t i = 0; i < kBlock; ++i) {
+        const auto step = static_cast<int>(i);
+        hint = search_.nearest(red + (step >> 6), green + ((step >> 3) & 7), blue + (step & 7), hint);
+        entries[i] = static_cast<uint8_t>(hint);
+        shared = shared && entries[i] == entries[0];
+    }
+    const uint8_t entry = entries[shared ? 0 : static_cast<size_t>((r & 7) << 6 | (g & 7) << 3 | (b & 7))];
+    if (shared) {
+        block = kShared | entry;
+        blocks_.resize(start);
+    } else {
+        block = static_cast<uint32_t>(start / kBlock) + 1;
+    }
+    return entry;
 }
 
 void NearestMapping::indices(const GIFRaster& raster, const GIFRect& bounds, bool dither,
@@ -85,14 +92,16 @@ void NearestMapping::indices(const GIFRaster& raster, const GIFRect& bounds, boo
                     index = 0;
                 } else {
                     const auto bucket = static_cast<size_t>(bucketOf(q[0], q[1], q[2]));
-                    uint32_t block = blockOf[bucket];
-                    if (block == 0) {
-                        block = fill(bucket, q[0], q[1], q[2]);
+                    const uint32_t block = blockOf[bucket];
+                    if (block & kShared) {
+                        index = static_cast<uint8_t>(block);
+                    } else if (block == 0 || (block & kCounting)) {
+                        index = visit(bucket, q[0], q[1], q[2]);
                         blocks = blocks_.data();
+                    } else {
+                        index = blocks[(block - 1) * kBlock +
+                                       static_cast<size_t>((q[0] & 7) << 6 | (q[1] & 7) << 3 | (q[2] & 7))];
                     }
-                    index = block & kShared ? static_cast<uint8_t>(block)
-                                            : blocks[(block - 1) * kBlock +
-                                                     static_cast<size_t>((q[0] & 7) << 6 | (q[1] & 7) << 3 | (q[2] & 7))];
                 }
                 row[x++] = index;
                 continue;

@@ -34,33 +34,37 @@ public:
     const GIFPalette& palette() const noexcept { return palette_; }
 
 private:
-    // The entry of every colour of a 15-bit bucket is found at once, the first time one of them is
+    // The entry of every colour of a 15-bit bucket is found at once once kFillAfter pixels of it were
     // met, and kept in a block of 512 (or, when they share one entry, as that entry alone): a pixel then
-    // costs one look-up, however many entries lie near.
+    // costs one look-up, however many entries lie near. Until then each searches the bucket's list, so
+    // that the buckets of a few stray pixels cost no block.
     static constexpr size_t kBlock = 512;
     static constexpr uint32_t kShared = 0x80000000u;
+    static constexpr uint32_t kCounting = 0x40000000u;
+    static constexpr uint32_t kFillAfter = 16;
 
     uint8_t nearest(int r, int g, int b) {
         const auto bucket = static_cast<size_t>(
             bucketOf(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)));
-        uint32_t block = blockOf_[bucket];
-        if (block == 0) {
-            block = fill(bucket, r, g, b);
-        }
+        const uint32_t block = blockOf_[bucket];
         if (block & kShared) {
             return static_cast<uint8_t>(block);
+        }
+        if (block == 0 || (block & kCounting)) {
+            return visit(bucket, r, g, b);
         }
         return blocks_[(block - 1) * kBlock + static_cast<size_t>((r & 7) << 6 | (g & 7) << 3 | (b & 7))];
     }
 
-    // Finds the entries of the colours of `bucket`, which holds (r, g, b), and returns its blockOf_.
-    uint32_t fill(size_t bucket, int r, int g, int b);
+    // The entry of (r, g, b), in `bucket`, which has no block yet: counts the visit, and fills the
+    // bucket's block or marks it shared when it is due.
+    uint8_t visit(size_t bucket, int r, int g, int b);
 
     GIFPalette palette_;
     // Cells of 8 levels a side, a bucket each, whose candidate lists fill the blocks.
     colorsearch::Search<3> search_;
-    // Per bucket (RGB::bucket): 0 until met, then kShared | the entry of all its colours, or 1 + the
-    // number of its block.
+    // Per bucket (RGB::bucket): 0 until met, kCounting | the pixels met while they are fewer than
+    // kFillAfter, then kShared | the entry of all its colours, or 1 + the number of its block.
     std::vector<uint32_t> blockOf_;
     std::vector<uint8_t> blocks_;
 };

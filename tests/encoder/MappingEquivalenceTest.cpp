@@ -204,6 +204,28 @@ GIFRaster everyBucketTwice(uint64_t seed) {
     return raster;
 }
 
+// 2048 buckets met 24 times each, in shuffled order with random low bits: often enough that the exact
+// mapping finds the entries of their whole buckets at once.
+GIFRaster bucketsOften(uint64_t seed) {
+    Random random(seed);
+    std::vector<int> visits;
+    for (int k = 0; k < 2048; ++k) {
+        const auto key = static_cast<int>(random.next(32768));
+        visits.insert(visits.end(), 24, key);
+    }
+    for (size_t i = visits.size() - 1; i > 0; --i) {
+        std::swap(visits[i], visits[random.next(static_cast<uint32_t>(i + 1))]);
+    }
+    GIFRaster raster{256, static_cast<int64_t>(visits.size() / 256), {}};
+    for (const int key : visits) {
+        const auto component = [&](int shift) {
+            return static_cast<uint8_t>(((key >> shift) & 31) << 3 | random.next(8));
+        };
+        raster.pixels.insert(raster.pixels.end(), {component(10), component(5), component(0), 255});
+    }
+    return raster;
+}
+
 TEST(MappingEquivalenceTest, SearchFindsTheEarliestNearestEntryInEveryBucket) {
     Random random(11);
     std::vector<std::pair<std::string, Colors>> palettes;
@@ -247,13 +269,14 @@ TEST(MappingEquivalenceTest, SearchFindsTheEarliestNearestEntryInEveryBucket) {
     palettes.emplace_back("same red", sameRed);
     palettes.emplace_back("one colour", Colors{{77, 77, 77}});
 
-    const GIFRaster raster = everyBucketTwice(5);
-    const std::vector<GIFRect> rectangles{{0, 0, raster.width, raster.height}};
-    for (const auto& [name, colors] : palettes) {
-        expectLiteral({colors, false}, raster, rectangles, name);
-        Colors withEntry{RGB::black};
-        withEntry.insert(withEntry.end(), colors.begin(), colors.end() - (colors.size() == 256 ? 1 : 0));
-        expectLiteral({withEntry, true}, raster, rectangles, name + " after the transparent entry");
+    for (const GIFRaster& raster : {everyBucketTwice(5), bucketsOften(6)}) {
+        const std::vector<GIFRect> rectangles{{0, 0, raster.width, raster.height}};
+        for (const auto& [name, colors] : palettes) {
+            expectLiteral({colors, false}, raster, rectangles, name);
+            Colors withEntry{RGB::black};
+            withEntry.insert(withEntry.end(), colors.begin(), colors.end() - (colors.size() == 256 ? 1 : 0));
+            expectLiteral({withEntry, true}, raster, rectangles, name + " after the transparent entry");
+        }
     }
 }
 

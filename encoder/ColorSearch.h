@@ -97,14 +97,33 @@ private:
         return (dr * dr + dg * dg + db * db) << 8 | c.index;
     }
 
-    // The list of the cell holding (r, g, b).
+    // The list of the cell holding (r, g, b). A fine cell's is made from the list of the cell of 64
+    // levels that holds it: an entry left out there is strictly farther than another from every colour
+    // of the large cell, so also of the small one, and the least worst case is among those kept.
     Span build(int r, int g, int b) {
-        constexpr int last = (1 << kShift) - 1;  // the cell spans low ... low + last in each component
-        const std::array<int, 3> low{r >> kShift << kShift, g >> kShift << kShift, b >> kShift << kShift};
+        if constexpr (kShift < kCoarseShift) {
+            Span& coarse = coarseCells_[static_cast<size_t>((r >> kCoarseShift) << 4 | (g >> kCoarseShift) << 2 |
+                                                            (b >> kCoarseShift))];
+            if (coarse.count == 0) {
+                coarse = buildFrom(all_.data(), all_.size(), kCoarseShift, r, g, b, coarsePool_);
+            }
+            return buildFrom(coarsePool_.data() + coarse.begin, coarse.count, kShift, r, g, b, pool_);
+        } else {
+            return buildFrom(all_.data(), all_.size(), kShift, r, g, b, pool_);
+        }
+    }
+
+    // The list, appended to `pool`, of the entries among from[0, count) that can be nearest to a colour
+    // of the cell of 2^shift levels holding (r, g, b).
+    Span buildFrom(const Candidate* from, size_t count, int shift, int r, int g, int b,
+                   std::vector<Candidate>& pool) {
+        const int last = (1 << shift) - 1;  // the cell spans low ... low + last in each component
+        const std::array<int, 3> low{r >> shift << shift, g >> shift << shift, b >> shift << shift};
         // Squared distances from each entry to the nearest and the farthest colour of the cell.
         floors_.clear();
         int worst = INT32_MAX;
-        for (const Candidate& c : all_) {
+        for (size_t i = 0; i < count; ++i) {
+            const Candidate& c = from[i];
             const std::array<int, 3> value{c.r, c.g, c.b};
             int nearGap = 0;
             int farGap = 0;
@@ -119,18 +138,18 @@ private:
             worst = std::min(worst, farGap);
             floors_.push_back(nearGap);
         }
-        const auto start = static_cast<uint32_t>(pool_.size());
-        for (size_t i = 0; i < all_.size(); ++i) {
+        const auto start = static_cast<uint32_t>(pool.size());
+        for (size_t i = 0; i < count; ++i) {
             if (floors_[i] <= worst) {
-                Candidate c = all_[i];
+                Candidate c = from[i];
                 c.floor = floors_[i] << 8;
-                pool_.push_back(c);
+                pool.push_back(c);
             }
         }
         // The order of equal floors does not matter.
-        std::sort(pool_.begin() + start, pool_.end(),
+        std::sort(pool.begin() + start, pool.end(),
                   [](const Candidate& a, const Candidate& z) { return a.floor < z.floor; });
-        return {start, static_cast<uint32_t>(pool_.size()) - start};
+        return {start, static_cast<uint32_t>(pool.size()) - start};
     }
 
     std::vector<Candidate> all_;
@@ -138,6 +157,10 @@ private:
     std::vector<Candidate> pool_;
     std::vector<int> floors_;
     std::vector<Span> cells_;
+    // With fine cells, the lists of the cells of 64 levels that fine lists are made from.
+    static constexpr int kCoarseShift = 6;
+    std::vector<Span> coarseCells_ = std::vector<Span>(kShift < kCoarseShift ? 64 : 0);
+    std::vector<Candidate> coarsePool_;
 };
 
 // The four bytes of a pixel as one word, red in the low byte, whatever the machine's byte order.

@@ -247,7 +247,7 @@ class ReuseShowsTheSameFrames : public testing::TestWithParam<Scene> {};
 // With reuse the writer maps to the exact nearest entries, which keep a colour's entry from frame to
 // frame; composited by giflib, the file shows exactly what that mapping makes of every whole frame.
 // Where the palette holds every colour, that is also what the file without reuse shows.
-TEST_P(ReuseShowsTheSameFrames, EveryCompositedFrameEqualsTheFrameWithoutReuse) {
+TEST_P(ReuseShowsTheSameFrames, EveryCompositedFrameIsTheExactMappingOfItsFrame) {
     const Scene& scene = GetParam();
     const std::vector<GIFRaster> frames = scene.frames();
     const bool clear = anyClear(frames);

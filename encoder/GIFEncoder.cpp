@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "encoder/Cancellation.h"
 #include "encoder/LZW.h"
 #include "encoder/LossyLZW.h"
+#include "encoder/NearestMapping.h"
 
 namespace {
 
@@ -79,6 +81,10 @@ GIFEncoder::GIFEncoder(int64_t width, int64_t height, GIFPalette palette, bool l
       height_(height) {
     if (compression_.reuse && palette_.transparent) {
         shown_.assign(static_cast<size_t>(width_ * height_), 0);
+        if (!localPalettes_) {
+            nearest_.emplace(palette_);
+            mapped_.assign(static_cast<size_t>(width_ * height_), 0);
+        }
     }
     static constexpr uint8_t header[] = {'G', 'I', 'F', '8', '9', 'a'};
     data_.assign(std::begin(header), std::end(header));
@@ -118,8 +124,30 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
     const GIFLayout placed = layout(raster, following, previous_ ? &*previous_ : nullptr, wipeable, dither_);
     uint8_t disposal = placed.restore ? kRestoreToBackground : kLeaveInPlace;
     GIFRect bounds = placed.bounds;
-    // Mapped exactly as without reuse, so that the screen shows the same picture.
-    palette.indices(raster, bounds, dither_, indices_);
+    // With reuse, to the exact nearest entry, so that a colour maps alike in every frame: the canvas then
+    // shows the index an unchanged pixel takes.
+    std::optional<NearestMapping> localMapping;
+    if (reuse && localPalettes_) {
+        localMapping.emplace(local);
+    }
+    NearestMapping* const mapping = localMapping ? &*localMapping : nearest_ ? &*nearest_ : nullptr;
+    const bool exactOverCanvas = nearest_ && mapping == &*nearest_ && !dither_;
+    const auto map = [&] {
+        if (exactOverCanvas && previous_) {
+            mapChanged(raster, bounds);
+        } else if (mapping) {
+            mapping->indices(raster, bounds, dither_, indices_);
+        } else {
+            palette.indices(raster, bounds, dither_, indices_);
+        }
+        if (exactOverCanvas) {
+            for (int64_t y = 0; y < bounds.height; ++y) {
+                std::memcpy(mapped_.data() + (bounds.y + y) * width_ + bounds.x, indices_.data() + y * bounds.width,
+                            static_cast<size_t>(bounds.width));
+            }
+        }
+    };
+    map();
     // Only transparent pixels take index 0 here. Outside the rectangle a pixel is as it was, so only the
     // rectangle can hold the first clear one.
     if (reuse && !clearSeen_) {
@@ -128,7 +156,7 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
             disposal = kRestoreToBackground;
             if (!(bounds == whole)) {
                 bounds = whole;
-                palette.indices(raster, bounds, dither_, indices_);
+                map();
             }
         }
     }
@@ -186,6 +214,35 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
         *previous_ = raster;  // copy-assign reuses the buffer of the last frame
     } else {
         previous_ = raster;
+    }
+}
+
+void GIFEncoder::mapChanged(const GIFRaster& raster, const GIFRect& bounds) {
+    indices_.resize(static_cast<size_t>(bounds.width * bounds.height));
+    for (int64_t y = 0; y < bounds.height; ++y) {
+        checkCancellation();
+        const int64_t start = (bounds.y + y) * width_ + bounds.x;
+        const uint8_t* const now = raster.pixels.data() + 4 * start;
+        const uint8_t* const before = previous_->pixels.data() + 4 * start;
+        const uint8_t* const known = mapped_.data() + start;
+        uint8_t* const row = indices_.data() + y * bounds.width;
+        int64_t x = 0;
+        while (x < bounds.width) {
+            // Unchanged pixels two at a time, copied in one go.
+            int64_t same = x;
+            while (same + 2 <= bounds.width && std::memcmp(now + 4 * same, before + 4 * same, 8) == 0) {
+                same += 2;
+            }
+            while (same < bounds.width && std::memcmp(now + 4 * same, before + 4 * same, 4) == 0) {
+                ++same;
+            }
+            std::memcpy(row + x, known + x, static_cast<size_t>(same - x));
+            x = same;
+            if (x < bounds.width) {
+                row[x] = nearest_->index(now + 4 * x);
+                ++x;
+            }
+        }
     }
 }
 

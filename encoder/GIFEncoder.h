@@ -10,13 +10,16 @@
 #include "encoder/GIFPalette.h"
 #include "encoder/GIFRaster.h"
 #include "encoder/GIFRect.h"
+#include "encoder/NearestMapping.h"
 
 // What the writer may do beyond the changed rectangle to make the file smaller. The default writes every
 // pixel of the rectangle with its own colour.
 struct GIFCompression {
     // Pixels whose colour the canvas already shows are written as the transparent index and the
     // rectangle is shrunk to the rest; the palette must reserve entry 0 (GIFPalette::transparent), also
-    // for a document without transparent pixels. Every decoder shows the same frames as without it.
+    // for a document without transparent pixels. Pixels then map to their exact nearest entry
+    // (NearestMapping) instead of through GIFPalette::indices's bucket cache, so that a colour takes
+    // one entry in every frame; every decoder shows the frames of that mapping.
     bool reuse = false;
     // 0 (off) ... 100: how far from its true colour (see lossyLimit) the LZW coder may take another
     // entry to lengthen a string and, with reuse, a pixel may keep showing what the canvas shows.
@@ -84,6 +87,10 @@ private:
     // With reuse: the canvas a decoder shows after the last frame and its disposal, one word per pixel
     // (red in the low byte, then green, blue and 255), 0 where it shows no colour of ours.
     std::vector<uint32_t> shown_;
+    // With reuse and one table: the mapping of every frame and, without dithering, the index it gave each
+    // pixel of the canvas as the last frame left it, which a pixel that has not changed keeps.
+    std::optional<NearestMapping> nearest_;
+    std::vector<uint8_t> mapped_;
     // With reuse: whether a frame so far had a transparent pixel. Until one has, the transparent entry
     // serves reuse alone and frames are never wiped.
     bool clearSeen_ = false;
@@ -92,6 +99,9 @@ private:
     std::vector<uint8_t> compressed_;
     std::vector<uint64_t> same_;  // one row of reuseShown's marks, a bit per pixel
 
+    // Maps `bounds` of `raster` into indices_ as nearest_ does, taking the index of each pixel equal to
+    // the last frame's from mapped_.
+    void mapChanged(const GIFRaster& raster, const GIFRect& bounds);
     // Turns runs of the indices of `bounds` that show what shown_ shows (with lossy coding: a colour
     // near the pixel's in `raster`) into the transparent index and, when `shrink`, cuts bounds and
     // indices_ down to the pixels that change. Without lossy coding it also records those in shown_.

@@ -12,8 +12,16 @@
 #include <vector>
 
 #include "encoder/Cancellation.h"
+#include "encoder/ColorSearch.h"
 
 namespace {
+
+// Cells of 64 levels a side: finer cells have shorter lists but cost more to make than they save on
+// pictures of a few thousand buckets, when the lists last for one call.
+using Search = colorsearch::Search<6>;
+using colorsearch::pairWord;
+using colorsearch::pixelWord;
+using colorsearch::transparentWord;
 
 // One histogram bucket in the median cut: its average colour, computed once, and its sample's place.
 // Kept to eight bytes, since the sorts move these and not the samples.
@@ -188,129 +196,6 @@ private:
     std::array<std::vector<Item>, 2> buffers_;
 };
 
-// Nearest palette entry by squared distance, the earliest on ties. The colour cube is cut into cells of
-// 64 levels a side, and each cell met keeps the entries that can be nearest to some colour in it: those
-// no farther from the cell than the least worst case of any entry (the largest distance from the cell
-// to that entry, over the cell's colours). Every other entry is strictly farther than that one from
-// every colour of the cell, so it can neither win nor tie. A list is made on first need and ordered by
-// distance from the cell, so that a scan ends once no entry left can reach the best distance found.
-class Search {
-public:
-    Search(const std::vector<RGB>& colors, size_t first) {
-        const size_t count = std::min<size_t>(colors.size(), 256);
-        for (size_t i = first; i < count; ++i) {
-            all_.push_back({0, static_cast<uint8_t>(colors[i].r), static_cast<uint8_t>(colors[i].g),
-                            static_cast<uint8_t>(colors[i].b), static_cast<uint8_t>(i)});
-        }
-        byIndex_.resize(count);
-        for (const Candidate& c : all_) {
-            byIndex_[c.index] = c;
-        }
-    }
-
-    // Only called with at least one entry. `hint`, a palette index of a searchable entry or -1, is a
-    // guess that ends the scan sooner when it is near; it never changes the result.
-    int nearest(int r, int g, int b, int hint) {
-        // Keys of squared distance × 256 + index: the least key is the earliest of the nearest entries.
-        int best = INT32_MAX;
-        if (hint >= 0) {
-            best = key(byIndex_[static_cast<size_t>(hint)], r, g, b);
-        }
-        Span& list = cells_[static_cast<size_t>((r >> kShift) << 4 | (g >> kShift) << 2 | (b >> kShift))];
-        if (list.count == 0) {
-            list = build(r, g, b);
-        }
-        const Candidate* const candidates = pool_.data() + list.begin;
-        for (uint32_t k = 0; k < list.count && candidates[k].floor <= best; ++k) {
-            best = std::min(best, key(candidates[k], r, g, b));
-        }
-        return best & 0xFF;
-    }
-
-private:
-    // An entry, with the least key any colour of the cell whose list holds it can have with it (its
-    // least squared distance from the cell × 256).
-    struct Candidate {
-        int32_t floor;
-        uint8_t r, g, b, index;
-    };
-    // A cell's list in pool_; never empty once made.
-    struct Span {
-        uint32_t begin = 0;
-        uint32_t count = 0;
-    };
-
-    // Cells of 2^kShift levels a side, 4 × 4 × 4 of them. Finer cells have shorter lists but cost more
-    // to make than they save on pictures of a few thousand buckets.
-    static constexpr int kShift = 6;
-
-    static int key(const Candidate& c, int r, int g, int b) noexcept {
-        const int dr = r - c.r;
-        const int dg = g - c.g;
-        const int db = b - c.b;
-        return (dr * dr + dg * dg + db * db) << 8 | c.index;
-    }
-
-    // The list of the cell holding (r, g, b).
-    Span build(int r, int g, int b) {
-        constexpr int last = (1 << kShift) - 1;  // the cell spans low ... low + last in each component
-        const std::array<int, 3> low{r >> kShift << kShift, g >> kShift << kShift, b >> kShift << kShift};
-        // Squared distances from each entry to the nearest and the farthest colour of the cell.
-        floors_.clear();
-        int worst = INT32_MAX;
-        for (const Candidate& c : all_) {
-            const std::array<int, 3> value{c.r, c.g, c.b};
-            int nearGap = 0;
-            int farGap = 0;
-            for (size_t k = 0; k < 3; ++k) {
-                const int below = low[k] - value[k];         // > 0 when the entry lies below the cell
-                const int above = value[k] - low[k] - last;  // > 0 when it lies above
-                const int gap = std::max(std::max(below, above), 0);
-                const int reach = -std::min(below, above);
-                nearGap += gap * gap;
-                farGap += reach * reach;
-            }
-            worst = std::min(worst, farGap);
-            floors_.push_back(nearGap);
-        }
-        const auto start = static_cast<uint32_t>(pool_.size());
-        for (size_t i = 0; i < all_.size(); ++i) {
-            if (floors_[i] <= worst) {
-                Candidate c = all_[i];
-                c.floor = floors_[i] << 8;
-                pool_.push_back(c);
-            }
-        }
-        // The order of equal floors does not matter.
-        std::sort(pool_.begin() + start, pool_.end(),
-                  [](const Candidate& a, const Candidate& z) { return a.floor < z.floor; });
-        return {start, static_cast<uint32_t>(pool_.size()) - start};
-    }
-
-    std::vector<Candidate> all_;
-    std::vector<Candidate> byIndex_;
-    std::vector<Candidate> pool_;
-    std::vector<int> floors_;
-    std::array<Span, 64> cells_{};
-};
-
-// The level nearest to `sixteenths` / 16, halves away from zero, clamped to 0...255. Every negative
-// value ends at 0, so rounding halves up instead gives the same result.
-int levelOf(int32_t sixteenths) noexcept {
-    return std::clamp((sixteenths + 8) >> 4, 0, 255);
-}
-
-// The four bytes of a pixel as one word, red in the low byte, whatever the machine's byte order.
-uint32_t pixelWord(const uint8_t* p) noexcept {
-    if constexpr (std::endian::native == std::endian::little) {
-        uint32_t word;
-        std::memcpy(&word, p, sizeof word);
-        return word;
-    } else {
-        return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-    }
-}
-
 // Cache slot of a pixel word. Any one-to-one numbering of the buckets will do, since the cache lives
 // for one call only; this one takes the top five bits of each byte of the word in place.
 uint32_t slotOf(uint32_t word) noexcept {
@@ -321,11 +206,6 @@ uint32_t slotOf(uint32_t word) noexcept {
 uint64_t slotPair(uint64_t pair) noexcept {
     return ((pair >> 3) & 0x0000001F'0000001Fu) | ((pair >> 6) & 0x000003E0'000003E0u) |
            ((pair >> 9) & 0x00007C00'00007C00u);
-}
-
-// Whether a pixel word's alpha byte is below 128.
-bool transparentWord(uint32_t word) noexcept {
-    return word < 0x80000000u;
 }
 
 // Whether both pixels of a pair have an alpha of 128 or more.
@@ -366,17 +246,6 @@ private:
     std::vector<uint8_t> indices_;
     std::bitset<kBucketCount> holds255_;
 };
-
-// Two pixels' words, the first in the low half.
-uint64_t pairWord(const uint8_t* p) noexcept {
-    if constexpr (std::endian::native == std::endian::little) {
-        uint64_t pair;
-        std::memcpy(&pair, p, sizeof pair);
-        return pair;
-    } else {
-        return uint64_t{pixelWord(p)} | uint64_t{pixelWord(p + 4)} << 32;
-    }
-}
 
 // Mapping without dithering. A pixel whose four bytes repeat the previous pixel's takes the same index
 // without a lookup: the two share a bucket, whose cache entry never changes within a call. The state
@@ -478,23 +347,11 @@ int GIFPalette::tableBits() const noexcept {
     return bits;
 }
 
-GIFPalette GIFPalette::make(const Histogram& histogram, int64_t maximum, bool transparent) {
-    std::vector<ColorSample> samples;
-    std::vector<Item> items;
-    samples.reserve(static_cast<size_t>(histogram.size()));
-    items.reserve(static_cast<size_t>(histogram.size()));
-    for (const auto& [key, sample] : histogram.entries()) {
-        // A bucket merged from an empty sample holds no pixel and has no average colour.
-        if (sample.count <= 0) {
-            continue;
-        }
-        const RGB average = sample.color();
-        items.push_back({static_cast<uint32_t>(samples.size()),
-                         {static_cast<uint8_t>(average.r), static_cast<uint8_t>(average.g),
-                          static_cast<uint8_t>(average.b)}});
-        samples.push_back(sample);
-    }
+namespace {
 
+// The median cut of `samples`, each named once by `items`, into at most `maximum` colours counting the
+// transparent entry.
+GIFPalette cut(std::vector<ColorSample> samples, std::vector<Item> items, int64_t maximum, bool transparent) {
     const int64_t target = transparent ? maximum - 1 : maximum;
     const std::vector<RGB> boxColors = MedianCut(std::move(samples), std::move(items)).colors(target);
 
@@ -511,6 +368,75 @@ GIFPalette GIFPalette::make(const Histogram& histogram, int64_t maximum, bool tr
     return palette;
 }
 
+}  // namespace
+
+GIFPalette GIFPalette::make(const Histogram& histogram, int64_t maximum, bool transparent) {
+    std::vector<ColorSample> samples;
+    std::vector<Item> items;
+    samples.reserve(static_cast<size_t>(histogram.size()));
+    items.reserve(static_cast<size_t>(histogram.size()));
+    for (const auto& [key, sample] : histogram.entries()) {
+        // A bucket merged from an empty sample holds no pixel and has no average colour.
+        if (sample.count <= 0) {
+            continue;
+        }
+        const RGB average = sample.color();
+        items.push_back({static_cast<uint32_t>(samples.size()),
+                         {static_cast<uint8_t>(average.r), static_cast<uint8_t>(average.g),
+                          static_cast<uint8_t>(average.b)}});
+        samples.push_back(sample);
+    }
+    return cut(std::move(samples), std::move(items), maximum, transparent);
+}
+
+GIFPalette GIFPalette::make(const ColorCounts& counts, int64_t maximum, bool transparent) {
+    std::vector<ColorSample> samples;
+    std::vector<Item> items;
+    samples.reserve(counts.entries().size());
+    items.reserve(counts.entries().size());
+    for (const auto& [colour, count] : counts.entries()) {
+        const std::array<uint8_t, 3> value{static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
+                                           static_cast<uint8_t>(colour)};
+        items.push_back({static_cast<uint32_t>(samples.size()), value});
+        samples.push_back({count, value[0] * count, value[1] * count, value[2] * count});
+    }
+    return cut(std::move(samples), std::move(items), maximum, transparent);
+}
+
+GIFPalette GIFPalette::refined(const ColorCounts& counts, int rounds) const {
+    GIFPalette result = *this;
+    const size_t first = transparent ? 1 : 0;
+    for (int round = 0; round < rounds && first < result.colors.size(); ++round) {
+        // Colours come in ascending order, so the last one's entry is a near hint, and coarse cells
+        // are made at once.
+        Search search(result.colors, first);
+        std::vector<ColorSample> sums(result.colors.size());
+        int hint = -1;
+        for (const auto& [colour, count] : counts.entries()) {
+            const int r = static_cast<int>(colour >> 16);
+            const int g = static_cast<int>((colour >> 8) & 0xFF);
+            const int b = static_cast<int>(colour & 0xFF);
+            hint = search.nearest(r, g, b, hint);
+            sums[static_cast<size_t>(hint)].merge({count, r * count, g * count, b * count});
+        }
+        bool moved = false;
+        for (size_t i = first; i < result.colors.size(); ++i) {
+            const ColorSample& s = sums[i];
+            if (s.count > 0) {
+                // Rounded, not truncated: the average of a few close colours stays among them.
+                const RGB average{(2 * s.r + s.count) / (2 * s.count), (2 * s.g + s.count) / (2 * s.count),
+                                  (2 * s.b + s.count) / (2 * s.count)};
+                moved = moved || !(average == result.colors[i]);
+                result.colors[i] = average;
+            }
+        }
+        if (!moved) {
+            break;
+        }
+    }
+    return result;
+}
+
 std::vector<uint8_t> GIFPalette::indices(const GIFRaster& raster, const GIFRect& bounds, bool dither) const {
     std::vector<uint8_t> out;
     indices(raster, bounds, dither, out);
@@ -519,11 +445,7 @@ std::vector<uint8_t> GIFPalette::indices(const GIFRaster& raster, const GIFRect&
 
 void GIFPalette::indices(const GIFRaster& raster, const GIFRect& bounds, bool dither,
                          std::vector<uint8_t>& out) const {
-    if (bounds.x < 0 || bounds.y < 0 || bounds.width < 0 || bounds.height < 0 ||
-        bounds.x + bounds.width > raster.width || bounds.y + bounds.height > raster.height ||
-        static_cast<int64_t>(raster.pixels.size()) < 4 * raster.width * raster.height) {
-        throw std::invalid_argument("GIFPalette::indices: the rectangle does not lie within the raster");
-    }
+    colorsearch::checkBounds(raster, bounds, "GIFPalette::indices");
     const int64_t width = bounds.width;
     const int64_t height = bounds.height;
     out.resize(static_cast<size_t>(width * height));
@@ -564,84 +486,15 @@ void GIFPalette::indices(const GIFRaster& raster, const GIFRect& bounds, bool di
         return;
     }
 
-    std::array<std::array<int, 3>, 256> table{};
-    for (size_t i = 0; i < std::min<size_t>(colors.size(), table.size()); ++i) {
-        table[i] = {static_cast<int>(colors[i].r), static_cast<int>(colors[i].g),
-                    static_cast<int>(colors[i].b)};
-    }
-    // Two error rows of width + 2 entries, three components each. Entry x + 1 holds column x's error;
-    // the margins at 0 and width + 1 swallow what is pushed past the edges. Errors are kept in
-    // sixteenths of a level: every error term is a colour difference times 1, 3, 5 or 7 over 16, so
-    // integers hold the same values that floating point would, exactly, and a level is rounded from
-    // its sixteenths without conversions on the pixel-to-pixel chain.
-    const auto rowLength = static_cast<size_t>(3 * (width + 2));
-    std::vector<int32_t> errorRows(2 * rowLength, 0);
-    int32_t* current = errorRows.data();
-    int32_t* next = current + rowLength;
     int hint = -1;
-    for (int64_t y = 0; y < height; ++y) {
-        checkCancellation();
-        const uint8_t* p = pixels + 4 * ((bounds.y + y) * stride + bounds.x);
-        uint8_t* const row = target + y * width;
-        // Registers carry what a pixel passes on: 7e to the pixel on its right (carry), and the two
-        // entries of the next row that later pixels still add to: the one below it (5e and 1e from its
-        // left neighbours so far) and the one below right (1e). The entry below left is final once the
-        // pixel has added its 3e, so it is stored then, once, instead of read and written three times.
-        int32_t carryR = 0, carryG = 0, carryB = 0;
-        int32_t belowR = 0, belowG = 0, belowB = 0;
-        int32_t belowRightR = 0, belowRightG = 0, belowRightB = 0;
-        for (int64_t x = 0; x < width; ++x, p += 4) {
-            int32_t* const belowLeft = next + 3 * x;
-            if (skipTransparent && p[3] < 128) {
-                // A transparent pixel passes on nothing.
-                row[x] = 0;
-                belowLeft[0] = belowR;
-                belowLeft[1] = belowG;
-                belowLeft[2] = belowB;
-                belowR = belowRightR;
-                belowG = belowRightG;
-                belowB = belowRightB;
-                belowRightR = belowRightG = belowRightB = 0;
-                carryR = carryG = carryB = 0;
-                continue;
-            }
-            const int32_t* const above = current + 3 * (x + 1);
-            const int r = levelOf(16 * p[0] + above[0] + carryR);
-            const int g = levelOf(16 * p[1] + above[1] + carryG);
-            const int b = levelOf(16 * p[2] + above[2] + carryB);
-            const int key =
-                bucketOf(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
-            int index = cache.find(static_cast<uint32_t>(key));
-            if (index < 0) {
-                index = search.nearest(r, g, b, hint);
-                cache.store(static_cast<uint32_t>(key), index);
-            }
-            hint = index;
-            row[x] = static_cast<uint8_t>(index);
-            const auto& chosen = table[static_cast<size_t>(index)];
-            const int32_t er = r - chosen[0];
-            const int32_t eg = g - chosen[1];
-            const int32_t eb = b - chosen[2];
-            carryR = 7 * er;
-            carryG = 7 * eg;
-            carryB = 7 * eb;
-            belowLeft[0] = belowR + 3 * er;
-            belowLeft[1] = belowG + 3 * eg;
-            belowLeft[2] = belowB + 3 * eb;
-            belowR = belowRightR + 5 * er;
-            belowG = belowRightG + 5 * eg;
-            belowB = belowRightB + 5 * eb;
-            belowRightR = er;
-            belowRightG = eg;
-            belowRightB = eb;
+    colorsearch::diffuse(raster, bounds, colors, skipTransparent, target, [&](int r, int g, int b) {
+        const int key = bucketOf(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b));
+        int index = cache.find(static_cast<uint32_t>(key));
+        if (index < 0) {
+            index = search.nearest(r, g, b, hint);
+            cache.store(static_cast<uint32_t>(key), index);
         }
-        int32_t* const end = next + 3 * width;
-        end[0] = belowR;
-        end[1] = belowG;
-        end[2] = belowB;
-        end[3] = belowRightR;
-        end[4] = belowRightG;
-        end[5] = belowRightB;
-        std::swap(current, next);
-    }
+        hint = index;
+        return index;
+    });
 }

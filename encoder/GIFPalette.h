@@ -24,6 +24,15 @@ struct GIFPalette {
     // pixels and without transparency gives the single colour black.
     static GIFPalette make(const Histogram& histogram, int64_t maximum, bool transparent);
 
+    // The same from exact colours: a picture of at most `maximum` colours (less the transparent entry)
+    // keeps each of them exactly.
+    static GIFPalette make(const ColorCounts& counts, int64_t maximum, bool transparent);
+
+    // The same palette with each colour (but the transparent entry) moved to the average of the colours
+    // of `counts` nearest to it, rounded (Lloyd's step): at most `rounds` times, until no colour moves.
+    // A colour nearest to none stays. Each step lowers the squared error over `counts` or keeps it.
+    GIFPalette refined(const ColorCounts& counts, int rounds) const;
+
     // Palette indices of the pixels of `bounds` (which must lie within `raster`), row by row, using the
     // nearest colour through a per-call bucket cache, with Floyd–Steinberg error diffusion when `dither`.
     // Throws TaskCancelled at the start of a row when the running job has been cancelled, and

@@ -98,15 +98,68 @@ std::vector<std::pair<int, ColorSample>> Histogram::entries() const {
     return result;
 }
 
-Histogram GIFRaster::histogram(int64_t limit) const {
-    const int64_t n = width * height;
-    if (width < 0 || height < 0 || static_cast<int64_t>(pixels.size()) < 4 * n) {
+namespace {
+
+// The step between the pixel indices a histogram of `raster` visits, checking that its pixels cover it.
+int64_t sampleStep(const GIFRaster& raster, int64_t limit) {
+    const int64_t n = raster.width * raster.height;
+    if (raster.width < 0 || raster.height < 0 || static_cast<int64_t>(raster.pixels.size()) < 4 * n) {
         throw std::invalid_argument("GIFRaster::histogram: the pixels do not cover the raster's size");
     }
-    int64_t step = n / std::max<int64_t>(limit, 1);
-    if (step < 2) {
-        step = 1;
+    const int64_t step = n / std::max<int64_t>(limit, 1);
+    return step < 2 ? 1 : step;
+}
+
+// The sorted lists `a` and `b` as one, the counts of a colour in both added up.
+std::vector<std::pair<uint32_t, int64_t>> combine(const std::vector<std::pair<uint32_t, int64_t>>& a,
+                                                  const std::vector<std::pair<uint32_t, int64_t>>& b) {
+    std::vector<std::pair<uint32_t, int64_t>> result;
+    result.reserve(a.size() + b.size());
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (j == b.size() || (i < a.size() && a[i].first < b[j].first)) {
+            result.push_back(a[i++]);
+        } else if (i == a.size() || b[j].first < a[i].first) {
+            result.push_back(b[j++]);
+        } else {
+            result.emplace_back(a[i].first, a[i].second + b[j].second);
+            ++i;
+            ++j;
+        }
     }
+    return result;
+}
+
+}  // namespace
+
+void ColorCounts::add(const GIFRaster& raster, int64_t limit, int64_t weight) {
+    const int64_t step = sampleStep(raster, limit);
+    const int64_t n = raster.width * raster.height;
+    std::vector<uint32_t> colours;
+    colours.reserve(static_cast<size_t>(n / step + 1));
+    const uint8_t* data = raster.pixels.data();
+    for (int64_t i = 0; i < n; i += step) {
+        const uint8_t* p = data + 4 * i;
+        if (p[3] >= 128) {
+            colours.push_back(uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]);
+        }
+    }
+    std::sort(colours.begin(), colours.end());
+    std::vector<std::pair<uint32_t, int64_t>> counted;
+    const int64_t each = std::max<int64_t>(weight, 1);
+    for (size_t k = 0; k < colours.size(); ++k) {
+        if (counted.empty() || counted.back().first != colours[k]) {
+            counted.emplace_back(colours[k], 0);
+        }
+        counted.back().second += each;
+    }
+    entries_ = entries_.empty() ? std::move(counted) : combine(entries_, counted);
+}
+
+Histogram GIFRaster::histogram(int64_t limit) const {
+    const int64_t n = width * height;
+    const int64_t step = sampleStep(*this, limit);
     Histogram result;
     auto& table = *result.samples_;
     const uint8_t* data = pixels.data();

@@ -49,3 +49,21 @@ private:
     std::bitset<kBucketCount> present_;
     int64_t size_ = 0;
 };
+
+struct GIFRaster;
+
+// Pixel counts of exact colours, for a palette that keeps the colours a bucket would merge: the few
+// flat colours of a screen, the steps of a smooth gradient. Kept as a sorted list, so entries always
+// come out in ascending order of colour.
+class ColorCounts {
+public:
+    // Adds the opaque pixels among those GIFRaster::histogram(limit) visits, each counted `weight` (at
+    // least 1) times. Throws std::invalid_argument as that does.
+    void add(const GIFRaster& raster, int64_t limit, int64_t weight);
+
+    // The colours present as (0xRRGGBB, pixels) in ascending order of colour.
+    const std::vector<std::pair<uint32_t, int64_t>>& entries() const noexcept { return entries_; }
+
+private:
+    std::vector<std::pair<uint32_t, int64_t>> entries_;
+};

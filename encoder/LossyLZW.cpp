@@ -37,7 +37,7 @@ struct Tree {
 
 double lossyTolerance(int64_t lossy) noexcept {
     const double setting = static_cast<double>(std::clamp<int64_t>(lossy, 0, 100));
-    return setting > 0 ? 0.5 + setting * (0.1 + setting * 0.0015) : 0.0;
+    return setting > 0 ? 0.5 + setting * (0.06 + setting * 0.0015) : 0.0;
 }
 
 int32_t lossyLimit(int64_t lossy) noexcept {

@@ -10,7 +10,7 @@
 #include "encoder/GIFRect.h"
 
 // How far, in levels, lossy coding may take a pixel's colour beyond where its own entry is, at `lossy`
-// (0...100, clamped): 0 at 0, then from about half a level, growing faster toward 25 at 100.
+// (0...100, clamped): 0 at 0, then from about half a level, growing faster toward 21.5 at 100.
 double lossyTolerance(int64_t lossy) noexcept;
 
 // The tolerance as a bound on lossyDistance, which grows by at least 1 per step of the setting.

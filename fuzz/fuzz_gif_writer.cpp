@@ -3,8 +3,9 @@
 // decodes, with one image per frame, and whose composited frames show what the rasters hold: clear
 // exactly where a raster is transparent (when the palette has a transparent entry), and, with one global
 // table, each opaque pixel in a colour of the palette near its own. Written again with reuse, the file
-// shows the same frames; with lossy coding (and reuse or not), the same clear pixels and every opaque one
-// within the tolerance of the exact file's colour.
+// shows each whole frame as the exact nearest mapping makes it (dithered or not; without a transparent
+// entry, reuse is off and the file shows the same frames); with lossy coding (and reuse or not), the
+// same clear pixels and every opaque one within the tolerance of the exact file's colour.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -18,6 +19,7 @@
 
 #include "encoder/GIFEncoder.h"
 #include "encoder/LossyLZW.h"
+#include "encoder/NearestMapping.h"
 #include "tests/support/GifDecoder.h"
 
 namespace {
@@ -140,8 +142,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const DecodedGif reused = decodeOrFail(encode({true, 0}));
-    if (reused.composited != gif.composited) {
-        fail("a frame written with reuse shows something else");
+    if (!palette.transparent && reused.composited != gif.composited) {
+        fail("reuse without a transparent entry changed the frames");
+    }
+    for (size_t f = 0; palette.transparent && f < rasters.size(); ++f) {
+        const GIFRaster& raster = rasters[f];
+        // The writer's own table for a frame: 100 000 pixels sampled, 256 colours.
+        const GIFPalette used =
+            localPalettes ? GIFPalette::make(raster.histogram(100000), 256, true) : palette;
+        std::vector<uint8_t> indices;
+        NearestMapping(used).indices(raster, {0, 0, width, height}, dither, indices);
+        const std::vector<uint8_t>& shown = reused.composited[f];
+        for (size_t i = 0; i < indices.size(); ++i) {
+            const uint8_t* out = shown.data() + 4 * i;
+            if (raster.pixels[4 * i + 3] < 128) {
+                if (out[3] != 0) {
+                    fail("a frame written with reuse shows a colour where the raster is clear");
+                }
+                continue;
+            }
+            const RGB& want = used.colors[indices[i]];
+            if (out[3] != 255 || !(RGB{out[0], out[1], out[2]} == want)) {
+                fail("a frame written with reuse shows something else than its exact mapping");
+            }
+        }
     }
     const DecodedGif exact = lossyReuse ? reused : gif;
     const DecodedGif lossyGif = decodeOrFail(encode({lossyReuse, lossy}));

@@ -22,6 +22,9 @@ namespace {
 
 constexpr int64_t kMaximumSide = 4096;
 constexpr int64_t kPaletteSampleLimit = 24000;
+// Steps of refining the smaller file's palette by its exact colours. The error falls less with each;
+// past eight, by less than a tenth of a decibel on the benchmark clips, at a few milliseconds a step.
+constexpr int kRefineRounds = 8;
 
 std::vector<int64_t> every(int64_t n, int64_t step) {
     std::vector<int64_t> positions;
@@ -29,18 +32,6 @@ std::vector<int64_t> every(int64_t n, int64_t step) {
         positions.push_back(p);
     }
     return positions;
-}
-
-// Adds `weight` copies of every pixel of `histogram` to `into`.
-void mergeWeighted(Histogram& into, const Histogram& histogram, int64_t weight) {
-    if (weight == 1) {
-        into.merge(histogram);
-        return;
-    }
-    for (const auto& [key, sample] : histogram.entries()) {
-        into.merge(
-            key, ColorSample{sample.count * weight, sample.r * weight, sample.g * weight, sample.b * weight});
-    }
 }
 
 GIFMedia::Encoded run(const MediaServices& services, const std::vector<GIFFrame>& frames,
@@ -74,16 +65,14 @@ GIFMedia::Encoded run(const MediaServices& services, const std::vector<GIFFrame>
     }
     // The stills drawn from previews go first, before the drawing-ahead thread starts: the platform's
     // drawing is used from one thread at a time. Merging the histograms is the same in any order.
-    Histogram fromPreviews;
+    EncodePipeline::PaletteColors fromPreviews(options.smaller);
     std::vector<EncodePipeline::PaletteFrame> drawnInFull;
     {
         Renderer previews(services, options, true);
         for (const EncodePipeline::PaletteFrame& chosenFrame : chosen) {
             if (fromPreview(chosenFrame)) {
-                mergeWeighted(fromPreviews,
-                              previews.draw(frames[static_cast<size_t>(chosenFrame.position)])
-                                  .histogram(kPaletteSampleLimit),
-                              chosenFrame.weight);
+                fromPreviews.add(previews.draw(frames[static_cast<size_t>(chosenFrame.position)]),
+                                 chosenFrame.weight);
             } else {
                 drawnInFull.push_back(chosenFrame);
             }
@@ -180,13 +169,41 @@ GIFCompression compressionOf(const GIFOptions& options) {
 }
 
 GIFPalette palette(const std::vector<PaletteFrame>& chosen, const GIFOptions& options, bool transparency,
-                   const std::function<GIFRaster(const PaletteFrame&)>& draw, const Histogram* merged) {
-    Histogram combined = merged ? *merged : Histogram();
+                   const std::function<GIFRaster(const PaletteFrame&)>& draw, const PaletteColors* merged) {
+    PaletteColors combined = merged ? *merged : PaletteColors(options.smaller);
     for (const PaletteFrame& chosenFrame : chosen) {
-        mergeWeighted(combined, draw(chosenFrame).histogram(kPaletteSampleLimit), chosenFrame.weight);
+        combined.add(draw(chosenFrame), chosenFrame.weight);
     }
     // Reusing pixels needs the transparent entry in opaque documents too.
-    return GIFPalette::make(combined, colors(options.quality), transparency || options.smaller);
+    return combined.palette(colors(options.quality), transparency || options.smaller);
+}
+
+void PaletteColors::add(const GIFRaster& raster, int64_t weight) {
+    if (exact_) {
+        counts_.add(raster, kPaletteSampleLimit, weight);
+    }
+    const Histogram histogram = raster.histogram(kPaletteSampleLimit);
+    if (weight == 1) {
+        buckets_.merge(histogram);
+        return;
+    }
+    for (const auto& [key, sample] : histogram.entries()) {
+        buckets_.merge(
+            key, ColorSample{sample.count * weight, sample.r * weight, sample.g * weight, sample.b * weight});
+    }
+}
+
+GIFPalette PaletteColors::palette(int64_t maximum, bool transparent) const {
+    GIFPalette cut = GIFPalette::make(buckets_, maximum, transparent);
+    if (!exact_) {
+        return cut;
+    }
+    // Buckets too few to fill the palette, as a gradient's or a screen's can be, are cut again by their
+    // exact colours.
+    if (static_cast<int64_t>(cut.colors.size()) < maximum && counts_.entries().size() > cut.colors.size()) {
+        cut = GIFPalette::make(counts_, maximum, transparent);
+    }
+    return cut.refined(counts_, kRefineRounds);
 }
 
 bool needsTransparency(const std::vector<GIFFrame>& frames, const GIFOptions& options) {

@@ -45,10 +45,32 @@ bool needsTransparency(const std::vector<GIFFrame>& frames, const GIFOptions& op
 // What the writer may do beyond the changed rectangle, from the document's smaller-file and lossy settings.
 GIFCompression compressionOf(const GIFOptions& options);
 
+// The colours of the global palette: the median cut of a bucket histogram and, with the smaller file,
+// that cut refined by the exact colours (GIFPalette::refined). Its writer maps every pixel to the exact
+// nearest entry, so the palette may keep colours that a bucket merges: the few of a screen, the steps
+// of a gradient.
+class PaletteColors {
+public:
+    explicit PaletteColors(bool exact) : exact_(exact) {}
+
+    // Adds the sampled pixels of `raster`, `weight` times each.
+    void add(const GIFRaster& raster, int64_t weight);
+
+    // The median cut of what was added into at most `maximum` colours, counting the transparent entry.
+    GIFPalette palette(int64_t maximum, bool transparent) const;
+
+private:
+    bool exact_;
+    Histogram buckets_;
+    ColorCounts counts_;
+};
+
 // The global palette from the rasters of the palette frames `chosen` (choosePaletteFrames), each drawn
-// once by `draw` in their order and merged by its weight, added to the histogram `merged` of palette
-// frames taken already when given. Throws what `draw` throws.
+// once by `draw` in their order and merged by its weight, added to `merged` (the colours of palette
+// frames taken already, gathered for the same smaller-file setting) when given. Throws what `draw`
+// throws.
 GIFPalette palette(const std::vector<PaletteFrame>& chosen, const GIFOptions& options, bool transparency,
-                   const std::function<GIFRaster(const PaletteFrame&)>& draw, const Histogram* merged = nullptr);
+                   const std::function<GIFRaster(const PaletteFrame&)>& draw,
+                   const PaletteColors* merged = nullptr);
 
 }  // namespace EncodePipeline

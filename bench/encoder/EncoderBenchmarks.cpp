@@ -9,6 +9,7 @@
 #include "encoder/GIFEncoder.h"
 #include "encoder/GIFLoop.h"
 #include "encoder/Histogram.h"
+#include "encoder/NearestMapping.h"
 
 namespace {
 
@@ -158,6 +159,30 @@ void registerMapping(const BenchPicture& picture) {
             std::vector<uint8_t> out;
             for (auto _ : state) {
                 picture.palette.indices(picture.raster, whole(picture.raster), dither, out);
+                benchmark::DoNotOptimize(out.data());
+                benchmark::ClobberMemory();
+            }
+            countPixels(state, picture.raster);
+        })->Unit(benchmark::kMillisecond);
+    }
+    // The smaller file's exact mapping, its lists made in an earlier frame as in a clip (warm) or in
+    // the frame itself (cold: the first frame's cost).
+    for (const bool warm : {false, true}) {
+        const std::string name = std::string("Map/exact/") + (warm ? "warm/" : "cold/") + picture.name;
+        benchmark::RegisterBenchmark(name.c_str(), [&picture, warm](State& state) {
+            std::vector<uint8_t> out;
+            std::optional<NearestMapping> mapping;
+            if (warm) {
+                mapping.emplace(picture.reusePalette);
+                mapping->indices(picture.next, whole(picture.next), false, out);
+            }
+            for (auto _ : state) {
+                if (!warm) {
+                    state.PauseTiming();
+                    mapping.emplace(picture.reusePalette);
+                    state.ResumeTiming();
+                }
+                mapping->indices(picture.raster, whole(picture.raster), false, out);
                 benchmark::DoNotOptimize(out.data());
                 benchmark::ClobberMemory();
             }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The writer's size options against giflib: reusing shown pixels must leave every composited frame as it
-// was, and lossy coding must keep each pixel near its colour and clear pixels clear.
+// The writer's size options against giflib: reusing shown pixels must show every frame as its exact
+// mapping does, and lossy coding must keep each pixel near its colour and clear pixels clear.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "encoder/Histogram.h"
 #include "encoder/LZW.h"
 #include "encoder/LossyLZW.h"
+#include "encoder/NearestMapping.h"
 #include "tests/support/GifDecoder.h"
 
 namespace {
@@ -194,9 +195,59 @@ std::vector<uint8_t> encode(const std::vector<GIFRaster>& frames, const GIFPalet
     return encoder.finish();
 }
 
+// The palette a frame is written with: its own, made as the writer makes it, or `global`.
+GIFPalette paletteFor(const GIFRaster& frame, const GIFPalette& global, const Scene& scene) {
+    return scene.local ? GIFPalette::make(frame.histogram(100000), 256, global.transparent) : global;
+}
+
+// What each frame shows when all of it is mapped to the exact nearest entries (dithered or not), as
+// RGBA: clear where the frame is transparent.
+std::vector<std::vector<uint8_t>> exactFrames(const std::vector<GIFRaster>& frames, const GIFPalette& global,
+                                              const Scene& scene) {
+    std::vector<std::vector<uint8_t>> shown;
+    for (const GIFRaster& frame : frames) {
+        const GIFPalette palette = paletteFor(frame, global, scene);
+        std::vector<uint8_t> indices;
+        NearestMapping(palette).indices(frame, {0, 0, frame.width, frame.height}, scene.dither, indices);
+        std::vector<uint8_t> pixels(frame.pixels.size(), 0);
+        for (size_t i = 0; i < indices.size(); ++i) {
+            if (palette.transparent && frame.pixels[4 * i + 3] < 128) {
+                continue;
+            }
+            const RGB& c = palette.colors[indices[i]];
+            pixels[4 * i] = static_cast<uint8_t>(c.r);
+            pixels[4 * i + 1] = static_cast<uint8_t>(c.g);
+            pixels[4 * i + 2] = static_cast<uint8_t>(c.b);
+            pixels[4 * i + 3] = 255;
+        }
+        shown.push_back(std::move(pixels));
+    }
+    return shown;
+}
+
+// Whether the palette of every frame holds each of its opaque colours exactly, so that any mapping
+// shows the frames as they are.
+bool holdsEveryColour(const std::vector<GIFRaster>& frames, const GIFPalette& global, const Scene& scene) {
+    for (const GIFRaster& frame : frames) {
+        const GIFPalette palette = paletteFor(frame, global, scene);
+        for (size_t p = 0; p < frame.pixels.size(); p += 4) {
+            const RGB c{frame.pixels[p], frame.pixels[p + 1], frame.pixels[p + 2]};
+            if (frame.pixels[p + 3] >= 128 &&
+                std::find(palette.colors.begin() + (palette.transparent ? 1 : 0), palette.colors.end(), c) ==
+                    palette.colors.end()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 class ReuseShowsTheSameFrames : public testing::TestWithParam<Scene> {};
 
-TEST_P(ReuseShowsTheSameFrames, EveryCompositedFrameEqualsTheFrameWithoutReuse) {
+// With reuse the writer maps to the exact nearest entries, which keep a colour's entry from frame to
+// frame; composited by giflib, the file shows exactly what that mapping makes of every whole frame.
+// Where the palette holds every colour, that is also what the file without reuse shows.
+TEST_P(ReuseShowsTheSameFrames, EveryCompositedFrameIsTheExactMappingOfItsFrame) {
     const Scene& scene = GetParam();
     const std::vector<GIFRaster> frames = scene.frames();
     const bool clear = anyClear(frames);
@@ -207,22 +258,24 @@ TEST_P(ReuseShowsTheSameFrames, EveryCompositedFrameEqualsTheFrameWithoutReuse) 
     if (plain.colors.size() > 255) {
         plain = withEntry;
     }
-    const std::vector<uint8_t> off = encode(frames, plain, scene, {});
     const std::vector<uint8_t> on = encode(frames, withEntry, scene, {true, 0});
-    const DecodedGif expected = decodeGif(off);
     const DecodedGif got = decodeGif(on);
+    const std::vector<std::vector<uint8_t>> expected = exactFrames(frames, withEntry, scene);
     ASSERT_EQ(got.composited.size(), frames.size());
-    ASSERT_EQ(expected.composited.size(), frames.size());
     for (size_t i = 0; i < frames.size(); ++i) {
-        EXPECT_EQ(got.composited[i], expected.composited[i]) << "frame " << i;
+        EXPECT_EQ(got.composited[i], expected[i]) << "frame " << i;
         EXPECT_EQ(got.images[i].delay, 5);
         if (!clear) {
             EXPECT_EQ(got.images[i].disposal, 1) << "an opaque document is never wiped, frame " << i;
         }
     }
+    const DecodedGif off = decodeGif(encode(frames, plain, scene, {}));
+    if (holdsEveryColour(frames, withEntry, scene) && holdsEveryColour(frames, plain, scene)) {
+        EXPECT_EQ(got.composited, off.composited);
+    }
     // What the first frame shows through its clear pixels when the animation starts again.
     if (clear) {
-        EXPECT_EQ(got.images.back().disposal, expected.images.back().disposal);
+        EXPECT_EQ(got.images.back().disposal, off.images.back().disposal);
     }
 }
 

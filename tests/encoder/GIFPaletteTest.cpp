@@ -260,4 +260,56 @@ TEST(GIFPaletteTest, MatchesTheLiteralMedianCutOnVariedHistograms) {
     }
 }
 
+TEST(GIFPaletteTest, RefiningMovesEachColourToTheRoundedAverageOfItsNearestColours) {
+    ColorCounts counts;
+    // Three pixels of (10, 10, 10) and one of (14, 14, 14): their average is 11, rounded from 11.0;
+    // (1, 2, 3) and (3, 2, 1) average (2, 2, 2).
+    counts.add({6, 1, {10, 10, 10, 255, 10, 10, 10, 255, 10, 10, 10, 255,
+                       14, 14, 14, 255, 1,  2,  3,  255, 3,  2,  1,  255}},
+               100, 1);
+    // The transparent entry stays black and a colour nearest to nothing stays where it is.
+    const GIFPalette palette{{RGB::black, {12, 12, 12}, {200, 0, 0}, {0, 1, 0}}, true};
+    EXPECT_EQ(palette.refined(counts, 1),
+              (GIFPalette{{RGB::black, {11, 11, 11}, {200, 0, 0}, {2, 2, 2}}, true}));
+    EXPECT_EQ(palette.refined(counts, 0), palette);
+}
+
+TEST(GIFPaletteTest, RefiningNeverRaisesTheErrorAndStopsWhenNothingMoves) {
+    // A gradient of some 3000 colours under a 16-colour median cut of its buckets.
+    GIFRaster gradient{120, 100, {}};
+    for (int64_t y = 0; y < gradient.height; ++y) {
+        for (int64_t x = 0; x < gradient.width; ++x) {
+            gradient.pixels.insert(gradient.pixels.end(),
+                                   {static_cast<uint8_t>(2 * x), static_cast<uint8_t>(y + x / 4),
+                                    static_cast<uint8_t>(250 - y), 255});
+        }
+    }
+    ColorCounts counts;
+    counts.add(gradient, 100000, 1);
+    const auto error = [&](const GIFPalette& palette) {
+        int64_t total = 0;
+        for (const auto& [colour, count] : counts.entries()) {
+            int64_t best = INT64_MAX;
+            for (const RGB& c : palette.colors) {
+                const int64_t dr = static_cast<int64_t>(colour >> 16) - c.r;
+                const int64_t dg = static_cast<int64_t>((colour >> 8) & 0xFF) - c.g;
+                const int64_t db = static_cast<int64_t>(colour & 0xFF) - c.b;
+                best = std::min(best, dr * dr + dg * dg + db * db);
+            }
+            total += best * count;
+        }
+        return total;
+    };
+    const GIFPalette cut = GIFPalette::make(gradient.histogram(), 16, false);
+    int64_t last = error(cut);
+    for (int rounds = 1; rounds <= 6; ++rounds) {
+        const int64_t now = error(cut.refined(counts, rounds));
+        EXPECT_LE(now, last) << rounds;
+        last = now;
+    }
+    EXPECT_LT(last, error(cut) * 9 / 10);
+    const GIFPalette settled = cut.refined(counts, 1000);
+    EXPECT_EQ(settled.refined(counts, 1), settled);
+}
+
 }  // namespace

@@ -116,4 +116,38 @@ TEST(HistogramTest, RasterHistogramRejectsPixelsShorterThanTheSize) {
     EXPECT_THROW(raster.histogram(), std::invalid_argument);
 }
 
+TEST(ColorCountsTest, CountsExactColoursOfTheSampledOpaquePixelsInColourOrder) {
+    // Two colours of one bucket stay apart; the clear pixel is not counted; a second picture adds to
+    // the counts, each pixel by its weight.
+    const GIFRaster first{4, 1, {100, 100, 100, 255, 103, 101, 99, 255, 9, 0, 0, 10, 100, 100, 100, 200}};
+    const GIFRaster second{2, 1, {0, 0, 8, 255, 103, 101, 99, 255}};
+    ColorCounts counts;
+    counts.add(first, 100, 1);
+    counts.add(second, 100, 3);
+    using Counts = std::vector<std::pair<uint32_t, int64_t>>;
+    EXPECT_EQ(counts.entries(), (Counts{{0x000008, 3}, {0x646464, 2}, {0x676563, 4}}));
+
+    // The same pixels as the bucket histogram visits, with a limit that skips some.
+    GIFRaster wide{50, 2, std::vector<uint8_t>(400, 255)};
+    for (size_t i = 0; i < 100; ++i) {
+        wide.pixels[4 * i] = static_cast<uint8_t>(i);
+    }
+    ColorCounts sampled;
+    sampled.add(wide, 10, 1);
+    int64_t total = 0;
+    for (const auto& [colour, count] : sampled.entries()) {
+        EXPECT_EQ(colour % 0x10000, 0xFFFFu) << colour;
+        total += count;
+    }
+    int64_t visited = 0;
+    for (const auto& [key, sample] : wide.histogram(10).entries()) {
+        visited += sample.count;
+    }
+    EXPECT_EQ(total, visited);
+    EXPECT_LT(total, 100);
+
+    GIFRaster truncated{4, 4, std::vector<uint8_t>(8, 255)};
+    EXPECT_THROW(ColorCounts().add(truncated, 100, 1), std::invalid_argument);
+}
+
 }  // namespace

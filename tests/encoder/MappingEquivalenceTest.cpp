@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The mapping's shortcuts (reusing the previous pixel's index, the pruned nearest-colour search) set
-// against a literal mapping on inputs built to trip them: runs that cross row ends, runs whose alpha
-// changes, buckets whose first pixel decides against a nearer entry, duplicate and equidistant entries.
+// The mappings' shortcuts (reusing the previous pixel's index, the pruned nearest-colour search, lists
+// kept from call to call) set against a literal mapping on inputs built to trip them: runs that cross
+// row ends, runs whose alpha changes, buckets whose first pixel decides against a nearer entry,
+// duplicate and equidistant entries.
 #include "encoder/GIFPalette.h"
+#include "encoder/NearestMapping.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +40,11 @@ private:
     uint64_t state_;
 };
 
-// The mapping exactly as described: a bucket cache filled by the first pixel of each bucket, a full
-// scan for the earliest nearest entry, and error rows of doubles.
-Indices literalIndices(const GIFPalette& palette, const GIFRaster& raster, const GIFRect& bounds,
-                       bool dither) {
+// The mapping exactly as described: a bucket cache filled by the first pixel of each bucket (unless
+// `exact`, which searches for every pixel), a full scan for the earliest nearest entry, and error rows
+// of doubles.
+Indices literalIndices(const GIFPalette& palette, const GIFRaster& raster, const GIFRect& bounds, bool dither,
+                       bool exact = false) {
     using Error = std::array<double, 3>;
     const size_t first = palette.transparent ? 1 : 0;
     std::vector<int> cache(32768, -1);
@@ -65,7 +68,7 @@ Indices literalIndices(const GIFPalette& palette, const GIFRaster& raster, const
                 }
             }
             const auto key = static_cast<size_t>(RGB{c[0], c[1], c[2]}.bucket());
-            if (cache[key] < 0) {
+            if (cache[key] < 0 || exact) {
                 cache[key] = 0;
                 int64_t best = -1;
                 for (size_t e = first; e < palette.colors.size(); ++e) {
@@ -99,17 +102,35 @@ Indices literalIndices(const GIFPalette& palette, const GIFRaster& raster, const
     return out;
 }
 
+// Both mappings against the literal one; the exact mapping is made once for all rectangles, so that
+// later calls use the lists that earlier ones made.
 void expectLiteral(const GIFPalette& palette, const GIFRaster& raster, const std::vector<GIFRect>& rectangles,
                    const std::string& name) {
+    NearestMapping mapping(palette);
+    Indices exact;
     for (const GIFRect& bounds : rectangles) {
         for (const bool dither : {false, true}) {
+            const auto describe = [&] {
+                return name + ": " + std::to_string(palette.colors.size()) + " colours, transparent " +
+                       std::to_string(palette.transparent) + ", rectangle " + std::to_string(bounds.x) + "," +
+                       std::to_string(bounds.y) + " " + std::to_string(bounds.width) + "x" +
+                       std::to_string(bounds.height) + ", dither " + std::to_string(dither);
+            };
             EXPECT_EQ(palette.indices(raster, bounds, dither),
                       literalIndices(palette, raster, bounds, dither))
-                << name << ": " << palette.colors.size() << " colours, transparent " << palette.transparent
-                << ", rectangle " << bounds.x << "," << bounds.y << " " << bounds.width << "x"
-                << bounds.height << ", dither " << dither;
+                << describe();
+            mapping.indices(raster, bounds, dither, exact);
+            EXPECT_EQ(exact, literalIndices(palette, raster, bounds, dither, true))
+                << "exact, " << describe();
         }
     }
+}
+
+// The index each mapping gives a single pixel.
+std::array<int, 2> bothIndices(const GIFPalette& palette, const GIFRaster& pixel) {
+    Indices exact;
+    NearestMapping(palette).indices(pixel, {0, 0, 1, 1}, false, exact);
+    return {palette.indices(pixel, {0, 0, 1, 1}, false).at(0), exact.at(0)};
 }
 
 TEST(MappingEquivalenceTest, RunsOfRepeatedPixelsMapLikeSinglePixels) {
@@ -183,6 +204,28 @@ GIFRaster everyBucketTwice(uint64_t seed) {
     return raster;
 }
 
+// 2048 buckets met 24 times each, in shuffled order with random low bits: often enough that the exact
+// mapping finds the entries of their whole buckets at once.
+GIFRaster bucketsOften(uint64_t seed) {
+    Random random(seed);
+    std::vector<int> visits;
+    for (int k = 0; k < 2048; ++k) {
+        const auto key = static_cast<int>(random.next(32768));
+        visits.insert(visits.end(), 24, key);
+    }
+    for (size_t i = visits.size() - 1; i > 0; --i) {
+        std::swap(visits[i], visits[random.next(static_cast<uint32_t>(i + 1))]);
+    }
+    GIFRaster raster{256, static_cast<int64_t>(visits.size() / 256), {}};
+    for (const int key : visits) {
+        const auto component = [&](int shift) {
+            return static_cast<uint8_t>(((key >> shift) & 31) << 3 | random.next(8));
+        };
+        raster.pixels.insert(raster.pixels.end(), {component(10), component(5), component(0), 255});
+    }
+    return raster;
+}
+
 TEST(MappingEquivalenceTest, SearchFindsTheEarliestNearestEntryInEveryBucket) {
     Random random(11);
     std::vector<std::pair<std::string, Colors>> palettes;
@@ -226,21 +269,22 @@ TEST(MappingEquivalenceTest, SearchFindsTheEarliestNearestEntryInEveryBucket) {
     palettes.emplace_back("same red", sameRed);
     palettes.emplace_back("one colour", Colors{{77, 77, 77}});
 
-    const GIFRaster raster = everyBucketTwice(5);
-    const std::vector<GIFRect> rectangles{{0, 0, raster.width, raster.height}};
-    for (const auto& [name, colors] : palettes) {
-        expectLiteral({colors, false}, raster, rectangles, name);
-        Colors withEntry{RGB::black};
-        withEntry.insert(withEntry.end(), colors.begin(), colors.end() - (colors.size() == 256 ? 1 : 0));
-        expectLiteral({withEntry, true}, raster, rectangles, name + " after the transparent entry");
+    for (const GIFRaster& raster : {everyBucketTwice(5), bucketsOften(6)}) {
+        const std::vector<GIFRect> rectangles{{0, 0, raster.width, raster.height}};
+        for (const auto& [name, colors] : palettes) {
+            expectLiteral({colors, false}, raster, rectangles, name);
+            Colors withEntry{RGB::black};
+            withEntry.insert(withEntry.end(), colors.begin(), colors.end() - (colors.size() == 256 ? 1 : 0));
+            expectLiteral({withEntry, true}, raster, rectangles, name + " after the transparent entry");
+        }
     }
 }
 
 TEST(MappingEquivalenceTest, TiesAcrossTheEdgeOfAColourCellGoToTheEarlierEntry) {
-    // A pixel on the edge of a cell of 32 (or 64) levels, with two entries 12 levels away on either side
+    // A pixel on the edge of a cell of 8, 32 or 64 levels, with two entries 12 levels away on either side
     // along one component: the one outside the cell is exactly as near as the one inside, and comes
     // first, so it must win even though no colour of the cell can be nearer to it.
-    for (int64_t edge = 32; edge < 256; edge += 32) {
+    for (int64_t edge = 16; edge <= 240; edge += 8) {
         for (size_t component = 0; component < 3; ++component) {
             const auto colour = [&](int64_t value) {
                 std::array<int64_t, 3> c{100, 100, 100};
@@ -257,9 +301,9 @@ TEST(MappingEquivalenceTest, TiesAcrossTheEdgeOfAColourCellGoToTheEarlierEntry) 
             // The first level of the upper cell, then the last level of the lower one.
             const GIFPalette fromBelow{{colour(edge - 12), colour(edge + 12)}, false};
             const GIFPalette fromAbove{{colour(edge + 11), colour(edge - 13)}, false};
-            EXPECT_EQ(fromBelow.indices(pixel(edge), {0, 0, 1, 1}, false), Indices{0})
+            EXPECT_EQ(bothIndices(fromBelow, pixel(edge)), (std::array<int, 2>{0, 0}))
                 << edge << " " << component;
-            EXPECT_EQ(fromAbove.indices(pixel(edge - 1), {0, 0, 1, 1}, false), Indices{0})
+            EXPECT_EQ(bothIndices(fromAbove, pixel(edge - 1)), (std::array<int, 2>{0, 0}))
                 << edge - 1 << " " << component;
         }
     }
@@ -272,17 +316,17 @@ TEST(MappingEquivalenceTest, TiesAcrossTheEdgeOfAColourCellGoToTheEarlierEntry) 
         const auto level = static_cast<uint8_t>(v);
         return GIFRaster{1, 1, {level, level, level, 255}};
     };
-    for (const int64_t size : {32, 64}) {
+    for (const int64_t size : {8, 32, 64}) {
         for (int64_t low = 0; low < 256; low += size) {
             const int64_t high = low + size - 1;
             if (high + size - 1 < 256) {
                 const GIFPalette beyondTop{{grey(high + size - 1), grey(low)}, false};
-                EXPECT_EQ(beyondTop.indices(greyPixel(high), {0, 0, 1, 1}, false), Indices{0})
+                EXPECT_EQ(bothIndices(beyondTop, greyPixel(high)), (std::array<int, 2>{0, 0}))
                     << size << " " << high;
             }
             if (low - size + 1 >= 0) {
                 const GIFPalette beyondBottom{{grey(low - size + 1), grey(high)}, false};
-                EXPECT_EQ(beyondBottom.indices(greyPixel(low), {0, 0, 1, 1}, false), Indices{0})
+                EXPECT_EQ(bothIndices(beyondBottom, greyPixel(low)), (std::array<int, 2>{0, 0}))
                     << size << " " << low;
             }
         }

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -377,11 +379,14 @@ TEST_F(EncodePipelineTest, EveryLogoOfASlideshowKeepsItsColour) {
         frames.push_back(addLogo("/in/logo" + std::to_string(i) + ".png", colours[i]));
     }
     options.transparent = false;
-    for (GIFQuality quality : {GIFQuality::standard, GIFQuality::compact}) {
+    for (const auto& [quality, smaller] : {std::pair{GIFQuality::standard, false}, std::pair{GIFQuality::compact, false},
+                                           std::pair{GIFQuality::standard, true}}) {
         options.quality = quality;
+        options.smaller = smaller;
         std::vector<uint8_t> tables[2];
         for (bool sample : {false, true}) {
-            SCOPED_TRACE(std::to_string(static_cast<int>(quality)) + (sample ? " sampled" : " in full"));
+            SCOPED_TRACE(std::to_string(static_cast<int>(quality)) + (smaller ? " smaller" : "") +
+                         (sample ? " sampled" : " in full"));
             DecodedGif gif = decodeGif(encode(frames, sample).data);
             ASSERT_EQ(gif.composited.size(), colours.size());
             for (size_t i = 0; i < colours.size(); ++i) {
@@ -395,6 +400,54 @@ TEST_F(EncodePipelineTest, EveryLogoOfASlideshowKeepsItsColour) {
         // The estimate's palette is made of the same frames as the export's.
         EXPECT_EQ(tables[0], tables[1]);
     }
+}
+
+TEST(EncodePlan, TheSmallerFilesPaletteFitsTheExactColoursBetter) {
+    // A smooth gradient of some 10 000 colours in 198 buckets: the bucket cut alone gives their averages
+    // and leaves the table part empty; the smaller file's palette is cut from the exact colours, fills
+    // the table and follows the colours, so that the exact nearest entries lie nearer.
+    GIFRaster gradient{160, 90, {}};
+    for (int64_t y = 0; y < gradient.height; ++y) {
+        for (int64_t x = 0; x < gradient.width; ++x) {
+            gradient.pixels.insert(gradient.pixels.end(), {static_cast<uint8_t>(40 + x), static_cast<uint8_t>(90 + y / 2),
+                                                           static_cast<uint8_t>(140 + x / 3 - y / 4), 255});
+        }
+    }
+    const auto error = [&](const GIFPalette& palette) {
+        int64_t total = 0;
+        for (size_t p = 0; p < gradient.pixels.size(); p += 4) {
+            int64_t best = INT64_MAX;
+            for (size_t i = palette.transparent ? 1 : 0; i < palette.colors.size(); ++i) {
+                const RGB& c = palette.colors[i];
+                const int64_t dr = gradient.pixels[p] - c.r;
+                const int64_t dg = gradient.pixels[p + 1] - c.g;
+                const int64_t db = gradient.pixels[p + 2] - c.b;
+                best = std::min(best, dr * dr + dg * dg + db * db);
+            }
+            total += best;
+        }
+        return total;
+    };
+    GIFOptions options;
+    const std::vector<EncodePipeline::PaletteFrame> chosen{{0, 1, true}};
+    const auto draw = [&](const EncodePipeline::PaletteFrame&) { return gradient; };
+    const GIFPalette plain = EncodePipeline::palette(chosen, options, false, draw);
+    options.smaller = true;
+    const GIFPalette smaller = EncodePipeline::palette(chosen, options, false, draw);
+    EXPECT_FALSE(plain.transparent);
+    EXPECT_TRUE(smaller.transparent);
+    EXPECT_EQ(plain.colors.size(), 198u);
+    EXPECT_EQ(smaller.colors.size(), 256u);
+    EXPECT_LT(error(smaller), error(plain) * 3 / 4);
+
+    // Three greys of one bucket are one colour without the smaller file and keep their own with it.
+    const GIFRaster greys{3, 1, {10, 10, 10, 255, 12, 12, 12, 255, 14, 14, 14, 255}};
+    const auto drawGreys = [&](const EncodePipeline::PaletteFrame&) { return greys; };
+    options.smaller = false;
+    EXPECT_EQ(EncodePipeline::palette(chosen, options, false, drawGreys).colors, (std::vector<RGB>{{12, 12, 12}}));
+    options.smaller = true;
+    EXPECT_EQ(EncodePipeline::palette(chosen, options, false, drawGreys).colors,
+              (std::vector<RGB>{RGB::black, {10, 10, 10}, {12, 12, 12}, {14, 14, 14}}));
 }
 
 TEST_F(EncodePipelineTest, TitleCardsInALongClipKeepTheirColours) {

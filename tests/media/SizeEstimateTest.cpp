@@ -427,7 +427,9 @@ TEST_F(SizeEstimate, WithReuseAMovingObjectOverNoiseCostsItsOwnPixels) {
                     if (fx >= left && fx < left + 120 && fy >= 300 && fy < 420) {
                         p[0] = static_cast<uint8_t>(200 + (x + y) % 40);
                         p[1] = static_cast<uint8_t>(30 + (x * y) % 50);
-                        p[2] = 40;
+                        // Colours of hundreds of buckets, so that the palette gives the
+                        // background's bucket one entry, whatever its noise.
+                        p[2] = static_cast<uint8_t>(40 + (x * 7 + y * 3) % 160);
                     }
                 }
             }

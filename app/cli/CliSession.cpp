@@ -219,7 +219,7 @@ void CliSession::jobEnded() {
     switch (phase_) {
         case Phase::importing:
             timed("import");
-            if (arguments_.timings) {
+            if (arguments_.timings && previews_ == GIFMedia::ClipPreviews::every) {
                 // What the import keeps of its clips' decoded pictures for the estimate.
                 err_ << "kept " << std::fixed << std::setprecision(1)
                      << static_cast<double>(GIFMedia::keptBudget().used()) / 1e6 << " MB\n";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "media/GIFOptions.h"
@@ -9,6 +10,8 @@
 #include "platform/MediaTime.h"
 #include "platform/Picture.h"
 #include "core/Uuid.h"
+
+class KeptPicture;
 
 // One frame of the animation: where its picture comes from, how it sits on the canvas, how long it
 // shows. Identified by `id` alone.
@@ -23,4 +26,7 @@ struct GIFFrame {
     double x = 0;           // offset of the centre from the canvas centre, to the right
     double y = 0;           // offset of the centre from the canvas centre, downward
     double duration = 1.0;  // seconds, before the speed factor
+    // The clip's decoded picture at its source size, kept by the import for the size estimate (within
+    // GIFMedia::KeptBudget); shared by the frame's copies and dropped with the last.
+    std::shared_ptr<const KeptPicture> kept{};
 };

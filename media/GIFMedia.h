@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include "platform/Geometry.h"
 #include "platform/MediaServices.h"
 #include "platform/Picture.h"
+#include "platform/VideoDecoder.h"
 #include "core/Progress.h"
 
 class ImageSource;
@@ -32,15 +35,41 @@ struct ClipPart {
     std::optional<double> length;
 };
 
+// Bounds the memory of the pictures imports keep for the size estimate (GIFFrame::kept), over all those
+// alive: a picture beyond it is not kept, and the estimate decodes it from its file. Thread-safe.
+class KeptBudget {
+public:
+    explicit KeptBudget(int64_t bytes);
+
+    // `picture`, counted against the budget until its last copy is dropped; nullptr when it does not fit.
+    SharedKept admit(SharedKept picture);
+
+    int64_t used() const noexcept;
+
+private:
+    struct State {
+        std::atomic<int64_t> used{0};
+        int64_t limit = 0;
+    };
+    std::shared_ptr<State> state_;
+};
+
+// The program's budget: 64 MB, a few clips' first pictures and the estimate's key pictures at 1080p
+// (1.5 bytes a pixel as decoded).
+KeptBudget& keptBudget();
+
 // The frames of one file: one for a still image, one per 1/fps seconds for a clip of at most 30 s, or
 // for the part of any clip that `part` names (frame k then shows the clip at start + k / fps). An
 // animated picture gives its own frames, of at most 30 s or within the part (the first and last cut to
 // it).
+// With `every`, a clip's frames keep the decoded pictures the size estimate writes at full size
+// (GIFFrame::kept; ClipPicks, with the frame after the first and the one before each other pick), within
+// `budget`.
 // Throws ToolError with the user-facing message, PlatformError with the decoder's text, or
 // TaskCancelled (checked before each video picture).
 std::vector<GIFFrame> load(const MediaServices& services, const std::filesystem::path& url, int32_t fps,
                            ClipPreviews previews = ClipPreviews::every,
-                           const std::optional<ClipPart>& part = std::nullopt);
+                           const std::optional<ClipPart>& part = std::nullopt, KeptBudget& budget = keptBudget());
 
 // The length in seconds of a clip or animated picture too long to import whole, so that a part of it
 // can be asked for; nothing for anything else, and for a file that cannot be read (its import then says

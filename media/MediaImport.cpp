@@ -8,6 +8,7 @@
 
 #include "encoder/Cancellation.h"
 #include "media/GIFMedia.h"
+#include "media/SizeEstimate.h"
 #include "platform/ImageDecoder.h"
 #include "platform/PlatformError.h"
 #include "platform/VideoDecoder.h"
@@ -21,6 +22,7 @@ constexpr int64_t kVideoPreviewBox = 320;
 constexpr double kLongestClip = 30.001;
 constexpr double kCountTolerance = 0.00001;
 constexpr double kShortestTail = 0.02;
+constexpr int64_t kKeptBytes = int64_t{64} << 20;
 
 const char* const kUnreadableImage = "Unsupported or unreadable image.";
 const char* const kTooLong = "Video clips must be 30 seconds or shorter.";
@@ -99,9 +101,49 @@ MediaTime frameTime(const std::optional<GIFMedia::ClipPart>& part, int64_t k, in
     return {start.value * fps + k * start.timescale, start.timescale * fps};
 }
 
+// Keeps, as a clip's frames are decoded in order, the pictures its estimate writes at full size
+// (GIFMedia::ClipPicks, as though the clip began the document) and the frames they are written after:
+// the one after the first, the one before each other.
+class Keeper {
+public:
+    Keeper(VideoSource& source, GIFMedia::KeptBudget& budget, int64_t count)
+        : source_(source), budget_(budget), picks_(static_cast<size_t>(count)), count_(count) {}
+
+    // After frame i, the last of `frames`, was decoded from the source at `seconds`; `next` is the
+    // time of frame i + 1.
+    void decoded(std::vector<GIFFrame>& frames, int64_t i, double seconds, double next) {
+        GIFFrame& frame = frames.back();
+        if (picks_.looksAt(seconds, i + 1 == count_)) {
+            const bool taken = i == 0 || !GIFMedia::flatPicture(frame.thumbnail);
+            picks_.decided(seconds, taken);
+            if (taken) {
+                keep(frame);
+            } else if (neighbourOnly_ == i - 1) {
+                frames[static_cast<size_t>(i - 1)].kept.reset();
+            }
+        }
+        neighbourOnly_.reset();
+        if (!frame.kept && i + 1 < count_ && (i == 1 || picks_.looksAt(next, i + 2 == count_))) {
+            keep(frame);
+            if (i != 1) {
+                neighbourOnly_ = i;
+            }
+        }
+    }
+
+private:
+    void keep(GIFFrame& frame) { frame.kept = budget_.admit(source_.keep()); }
+
+    VideoSource& source_;
+    GIFMedia::KeptBudget& budget_;
+    GIFMedia::ClipPicks picks_;
+    int64_t count_;
+    std::optional<int64_t> neighbourOnly_;  // kept only for the next pick, which may be passed over
+};
+
 std::vector<GIFFrame> loadVideo(VideoDecoder& video, const std::filesystem::path& url, int32_t fps,
                                 GIFMedia::ClipPreviews previews,
-                                const std::optional<GIFMedia::ClipPart>& part) {
+                                const std::optional<GIFMedia::ClipPart>& part, GIFMedia::KeptBudget& budget) {
     std::unique_ptr<VideoSource> source = video.open(url);
     if (!source->hasVideoTrack()) {
         throw ToolError("This file has no readable video track.");
@@ -133,6 +175,7 @@ std::vector<GIFFrame> loadVideo(VideoDecoder& video, const std::filesystem::path
     std::vector<GIFFrame> frames;
     frames.reserve(static_cast<size_t>(count));
     const bool every = previews == GIFMedia::ClipPreviews::every;
+    Keeper keeper(*source, budget, count);
     for (int64_t i = 0; i < count; ++i) {
         checkCancellation();
         const MediaTime t = frameTime(part, i, fps);
@@ -162,6 +205,9 @@ std::vector<GIFFrame> loadVideo(VideoDecoder& video, const std::filesystem::path
             throw;
         }
         frames.push_back(videoFrame(url, t, size, std::move(picture), std::min(left, step)));
+        if (every) {
+            keeper.decoded(frames, i, t.seconds(), frameTime(part, i + 1, fps).seconds());
+        }
     }
     return frames;
 }
@@ -261,11 +307,11 @@ std::optional<std::vector<GIFFrame>> loadAnimation(VideoDecoder& video, const st
 namespace GIFMedia {
 
 std::vector<GIFFrame> load(const MediaServices& services, const std::filesystem::path& url, int32_t fps,
-                           ClipPreviews previews, const std::optional<ClipPart>& part) {
+                           ClipPreviews previews, const std::optional<ClipPart>& part, KeptBudget& budget) {
     return withFileAccess(url, [&]() -> std::vector<GIFFrame> {
         std::string extension = lowerExtension(url);
         if (videoExtensions().contains(extension)) {
-            return loadVideo(services.video, url, fps, previews, part);
+            return loadVideo(services.video, url, fps, previews, part, budget);
         }
         if (isImageExtension(extension)) {
             if (animatedImageExtensions().contains(extension)) {
@@ -312,6 +358,45 @@ std::optional<double> longClipLength(const MediaServices& services, const std::f
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+KeptBudget::KeptBudget(int64_t bytes) : state_(std::make_shared<State>()) {
+    state_->limit = bytes;
+}
+
+SharedKept KeptBudget::admit(SharedKept picture) {
+    if (!picture) {
+        return nullptr;
+    }
+    const int64_t bytes = picture->bytes();
+    int64_t used = state_->used.load();
+    do {
+        if (used + bytes > state_->limit) {
+            return nullptr;
+        }
+    } while (!state_->used.compare_exchange_weak(used, used + bytes));
+    // Gives its bytes back when the last frame that shares it goes.
+    struct Held {
+        Held(SharedKept p, std::shared_ptr<State> s, int64_t b)
+            : picture(std::move(p)), state(std::move(s)), bytes(b) {}
+        ~Held() { state->used -= bytes; }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        SharedKept picture;
+        std::shared_ptr<State> state;
+        int64_t bytes;
+    };
+    auto held = std::make_shared<Held>(std::move(picture), state_, bytes);
+    return SharedKept(held, held->picture.get());
+}
+
+int64_t KeptBudget::used() const noexcept {
+    return state_->used.load();
+}
+
+KeptBudget& keptBudget() {
+    static KeptBudget budget(kKeptBytes);
+    return budget;
 }
 
 SharedPicture thumbnail(ImageSource& source, int64_t maximum) {

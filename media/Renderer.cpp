@@ -152,10 +152,6 @@ SharedPicture Renderer::picture(const GIFFrame& frame, const RectF& rect) {
 }
 
 SharedPicture Renderer::videoPicture(const GIFFrame& frame, const RectF& rect) {
-    std::unique_ptr<VideoSource>& clip = clips_[frame.url.string()];
-    if (!clip) {
-        clip = few_ ? services_.video.openForFew(frame.url) : services_.video.open(frame.url);
-    }
     // A picture need not be larger than it is drawn: decoding straight to the drawn size resamples it
     // once instead of scaling a 4096-pixel picture and then reducing it again on the canvas.
     int64_t boxWidth = kVideoLimit;
@@ -163,6 +159,15 @@ SharedPicture Renderer::videoPicture(const GIFFrame& frame, const RectF& rect) {
     if (std::optional<double> s = reduction(frame.size, rect)) {
         boxWidth = pixelsAtLeast(frame.size.width * *s, kVideoLimit);
         boxHeight = pixelsAtLeast(frame.size.height * *s, kVideoLimit);
+    }
+    if (kept_ && frame.kept) {
+        if (SharedPicture kept = frame.kept->picture(boxWidth, boxHeight)) {
+            return kept;
+        }
+    }
+    std::unique_ptr<VideoSource>& clip = clips_[frame.url.string()];
+    if (!clip) {
+        clip = few_ ? services_.video.openForFew(frame.url) : services_.video.open(frame.url);
     }
     clip->setMaximumSize(boxWidth, boxHeight);
     SharedPicture result = clip->picture(*frame.time);

@@ -49,6 +49,10 @@ public:
     // Opens clips for a few pictures rather than a run of them (VideoDecoder::openForFew).
     void forFewPictures() noexcept { few_ = true; }
 
+    // Takes a clip frame's picture from the one its import kept (GIFFrame::kept), where there is one,
+    // instead of opening the clip: the same pixels.
+    void useKeptPictures() noexcept { kept_ = true; }
+
     // The clips opened so far, by file, for another renderer to adopt (adoptClips) and decode on from
     // where they are instead of opening them again; this renderer is left with none.
     using Clips = std::unordered_map<std::string, std::unique_ptr<VideoSource>>;
@@ -72,5 +76,6 @@ private:
     GIFOptions options_;
     bool sample_;
     bool few_ = false;
+    bool kept_ = false;
     Clips clips_;
 };

@@ -500,24 +500,6 @@ private:
                kFlatDensity * static_cast<double>(small_.width * small_.height);
     }
 
-    // Whether the frame's preview shows too little detail to say how much more its full-size picture
-    // costs: neighbouring pixels differ by less than a level on average.
-    static bool flatPreview(const GIFFrame& frame) {
-        if (!frame.thumbnail || frame.thumbnail->width < 2) {
-            return true;
-        }
-        const Picture& p = *frame.thumbnail;
-        const auto row = static_cast<size_t>(p.width) * 4;
-        uint64_t sum = 0;
-        for (size_t y = 0; y < static_cast<size_t>(p.height); ++y) {
-            const uint8_t* line = p.rgba.data() + y * row;
-            for (size_t i = 4; i < row; ++i) {
-                sum += static_cast<uint64_t>(std::abs(line[i] - line[i - 4]));
-            }
-        }
-        return static_cast<double>(sum) < kFlatLevels * static_cast<double>(p.height * (p.width - 1) * 4);
-    }
-
     // Whether the small canvas is the canvas and the frame's preview is drawn on it no larger than it is:
     // its full-size picture would then be the same picture, and is not decoded.
     bool fullSizeIsPreview(const GIFFrame& frame) const {
@@ -578,7 +560,7 @@ private:
                 }
             }
             const GIFFrame& frame = frames_[static_cast<size_t>(i)];
-            if (!always && flatPreview(frame)) {
+            if (!always && GIFMedia::flatPicture(frame.thumbnail)) {
                 return false;
             }
             Measured m{i, {}, false, false, nullptr, {}, {}, false, nullptr};
@@ -640,27 +622,12 @@ private:
                 return frames_[static_cast<size_t>(a)].time->seconds() <
                        frames_[static_cast<size_t>(b)].time->seconds();
             });
-            auto seconds = [&](size_t k) {
-                return frames_[static_cast<size_t>(positions[k])].time->seconds();
-            };
-            const int64_t wanted = positions.size() >= kLongClip ? kClipMeasures : 1;
-            int64_t taken = 0;
-            size_t at = 0;
-            double from = seconds(0);
-            for (int64_t attempt = 0; attempt < kTries && taken < wanted && at < positions.size();
-                 ++attempt) {
-                while (at + 1 < positions.size() && seconds(at) < from) {
-                    ++at;
+            GIFMedia::ClipPicks picks(positions.size());
+            for (size_t at = 0; at < positions.size() && !picks.done(); ++at) {
+                const double seconds = frames_[static_cast<size_t>(positions[at])].time->seconds();
+                if (picks.looksAt(seconds, at + 1 == positions.size())) {
+                    picks.decided(seconds, add(positions[at], false));
                 }
-                // Flat pictures are passed over a second at a time; the second measure follows closely,
-                // since decoding up to it costs a picture's decoding for every frame between.
-                if (add(positions[at], false)) {
-                    ++taken;
-                    from = seconds(at) + kSecondStep;
-                } else {
-                    from = seconds(at) + kClipStep;
-                }
-                ++at;
             }
         }
 
@@ -702,6 +669,7 @@ private:
         {
             Renderer sources(services_, options_, false);
             sources.forFewPictures();
+            sources.useKeptPictures();
             sources.adoptClips(std::move(cache_.clips));
             const auto keep = [&] {
                 Renderer::Clips clips = sources.takeClips();
@@ -1010,6 +978,40 @@ private:
 }  // namespace
 
 namespace GIFMedia {
+
+ClipPicks::ClipPicks(size_t frames) : wanted_(frames >= kLongClip ? kClipMeasures : 1) {}
+
+bool ClipPicks::looksAt(double seconds, bool last) const {
+    return !done() && (seconds >= from_ || last);
+}
+
+// Flat pictures are passed over a second at a time; the second measure follows closely, since decoding
+// up to it costs a picture's decoding for every frame between.
+void ClipPicks::decided(double seconds, bool taken) {
+    ++looked_;
+    taken_ += taken ? 1 : 0;
+    from_ = seconds + (taken ? kSecondStep : kClipStep);
+}
+
+bool ClipPicks::done() const {
+    return looked_ >= kTries || taken_ >= wanted_;
+}
+
+bool flatPicture(const SharedPicture& preview) {
+    if (!preview || preview->width < 2) {
+        return true;
+    }
+    const Picture& p = *preview;
+    const auto row = static_cast<size_t>(p.width) * 4;
+    uint64_t sum = 0;
+    for (size_t y = 0; y < static_cast<size_t>(p.height); ++y) {
+        const uint8_t* line = p.rgba.data() + y * row;
+        for (size_t i = 4; i < row; ++i) {
+            sum += static_cast<uint64_t>(std::abs(line[i] - line[i - 4]));
+        }
+    }
+    return static_cast<double>(sum) < kFlatLevels * static_cast<double>(p.height * (p.width - 1) * 4);
+}
 
 int64_t estimateSize(const MediaServices& services, const std::vector<GIFFrame>& frames,
                      const GIFOptions& options, EstimateCache* cache) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -45,6 +46,34 @@ struct EstimateCache {
     int64_t measured = 0;  // pictures written at full size
     int64_t decoded = 0;   // source pictures decoded
 };
+
+// The pictures of one clip that the estimate writes at full size, looked at in the clip's order: its
+// first, and in a clip of 100 frames or more one more half a second later; a flat picture is passed over
+// for the one a second later, four looked at in all. The import keeps the same pictures (GIFFrame::kept).
+class ClipPicks {
+public:
+    // `frames`: the clip's frames in the document.
+    explicit ClipPicks(size_t frames);
+
+    // Whether the picture at `seconds`, of the clip's frames given in order (`last` the last of them), is
+    // the next one looked at.
+    bool looksAt(double seconds, bool last) const;
+
+    // The picture looked at was taken, or passed over as flat.
+    void decided(double seconds, bool taken);
+
+    bool done() const;
+
+private:
+    int64_t wanted_;
+    int64_t taken_ = 0;
+    int64_t looked_ = 0;
+    double from_ = -std::numeric_limits<double>::infinity();  // the next picture looked at is from here
+};
+
+// Whether a preview shows too little detail to say how much more its full-size picture costs:
+// neighbouring pixels differ by less than a level on average.
+bool flatPicture(const SharedPicture& preview);
 
 // The expected size in bytes of encode()'s full-mode file of the document. Models the writer's choice
 // for every frame from the stored previews on a small canvas, prices changed pixels with about a dozen

@@ -16,6 +16,22 @@ struct SourceFrame {
     double duration = 0;
 };
 
+// A decoded picture of a clip kept at its source size, to be given later at any size as the clip gives
+// it (the same pixels as setMaximumSize and picture on the clip). Immutable; usable from any thread.
+class KeptPicture {
+public:
+    virtual ~KeptPicture() = default;
+
+    // The picture upright, scaled down (aspect kept) to fit inside width × height. Throws PlatformError
+    // as VideoSource::picture does.
+    virtual SharedPicture picture(int64_t width, int64_t height) const = 0;
+
+    // The memory it holds, in bytes.
+    virtual int64_t bytes() const = 0;
+};
+
+using SharedKept = std::shared_ptr<const KeptPicture>;
+
 // An opened clip and its first video stream, with a decoder kept open across requests: a run of
 // requests that moves forward decodes each source frame once.
 class VideoSource {
@@ -44,6 +60,10 @@ public:
     // An animated picture's own frames, in order, each shown for its own duration; empty for a clip,
     // whose pictures are taken at the document's frame rate.
     virtual std::vector<SourceFrame> ownFrames() const { return {}; }
+
+    // The decoded picture the last call of picture() gave, kept at its source size without a copy;
+    // nullptr before one or where the source cannot keep it.
+    virtual SharedKept keep() { return nullptr; }
 };
 
 class VideoDecoder {

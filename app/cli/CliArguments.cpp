@@ -381,7 +381,8 @@ Output:
                            colours, then narrower still; prints the settings chosen.
                            A file over SIZE is never written
       --quiet              no progress bar
-      --timings            print how long the import and the estimate or the export took
+      --timings            print how long the import and the estimate or the export took,
+                           and the memory the import keeps for the estimate
 
 Canvas:
       --size MODE          first, largest or smallest: the frame the canvas follows

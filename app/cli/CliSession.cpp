@@ -7,6 +7,7 @@
 #include "editor/Presets.h"
 #include "editor/SRGBColor.h"
 #include "editor/ToolView.h"
+#include "media/GIFMedia.h"
 #include "platform/Dispatcher.h"
 #include "core/Workbench.h"
 
@@ -218,6 +219,12 @@ void CliSession::jobEnded() {
     switch (phase_) {
         case Phase::importing:
             timed("import");
+            if (arguments_.timings && previews_ == GIFMedia::ClipPreviews::every) {
+                // What the import keeps of its clips' decoded pictures for the estimate.
+                err_ << "kept " << std::fixed << std::setprecision(1)
+                     << static_cast<double>(GIFMedia::keptBudget().used()) / 1e6 << " MB\n";
+                err_.unsetf(std::ios::floatfield);
+            }
             applyOptions();
             if (arguments_.maxSize) {
                 startFit();

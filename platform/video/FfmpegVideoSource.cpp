@@ -114,6 +114,48 @@ const int32_t* displayMatrix(const AVStream* stream, int32_t (&storage)[9]) {
     return storage;
 }
 
+// The upright display size fitted into the maximum, never enlarged.
+std::pair<int64_t, int64_t> fittedSize(SizeF upright, int64_t maxWidth, int64_t maxHeight) {
+    const double scale = std::min({1.0, static_cast<double>(maxWidth) / upright.width,
+                                   static_cast<double>(maxHeight) / upright.height});
+    const int64_t width = std::clamp<int64_t>(std::llround(upright.width * scale), 1, largestSide);
+    const int64_t height = std::clamp<int64_t>(std::llround(upright.height * scale), 1, largestSide);
+    check(av_image_check_size(static_cast<unsigned>(width), static_cast<unsigned>(height), 0, nullptr));
+    return {width, height};
+}
+
+// A decoded frame held by reference to the decoder's buffers, converted when asked as the clip converts
+// its current frame.
+class KeptFrame final : public KeptPicture {
+public:
+    KeptFrame(const AVFrame& frame, SizeF displaySize, Orientation orientation)
+        : frame_(av_frame_clone(&frame)), upright_(orientation.upright(displaySize)), orientation_(orientation) {
+        if (!frame_) {
+            fail(AVERROR(ENOMEM));
+        }
+        for (const AVBufferRef* buffer : frame_->buf) {
+            bytes_ += buffer != nullptr ? static_cast<int64_t>(buffer->size) : 0;
+        }
+    }
+
+    SharedPicture picture(int64_t width, int64_t height) const override {
+        const auto [w, h] = fittedSize(upright_, std::clamp<int64_t>(width, 1, largestSide),
+                                       std::clamp<int64_t>(height, 1, largestSide));
+        std::lock_guard lock(mutex_);
+        return converter_.convert(*frame_, w, h, orientation_);
+    }
+
+    int64_t bytes() const override { return bytes_; }
+
+private:
+    std::unique_ptr<AVFrame, FrameFreer> frame_;
+    SizeF upright_;
+    Orientation orientation_;
+    int64_t bytes_ = 0;
+    mutable std::mutex mutex_;
+    mutable PictureConverter converter_;
+};
+
 }  // namespace
 
 struct FfmpegVideoSource::State {
@@ -631,14 +673,7 @@ SharedPicture FfmpegVideoSource::State::convert() {
     if (lastPicture && lastSerial == serial && lastMaxWidth == maxWidth && lastMaxHeight == maxHeight) {
         return lastPicture;
     }
-    // Fit the upright display size into the maximum, never enlarging.
-    const SizeF upright = orientation.upright(displaySize);
-    const double scale = std::min({1.0, static_cast<double>(maxWidth) / upright.width,
-                                   static_cast<double>(maxHeight) / upright.height});
-    const int64_t width = std::clamp<int64_t>(std::llround(upright.width * scale), 1, largestSide);
-    const int64_t height = std::clamp<int64_t>(std::llround(upright.height * scale), 1, largestSide);
-    check(av_image_check_size(static_cast<unsigned>(width), static_cast<unsigned>(height), 0, nullptr));
-
+    const auto [width, height] = fittedSize(orientation.upright(displaySize), maxWidth, maxHeight);
     lastPicture = converter.convert(*current, width, height, orientation);
     lastSerial = serial;
     lastMaxWidth = maxWidth;
@@ -694,6 +729,14 @@ SharedPicture FfmpegVideoSource::picture(MediaTime time) {
     s.expect(time);
     s.locate(s.ticks(time));
     return s.convert();
+}
+
+SharedKept FfmpegVideoSource::keep() {
+    const State& s = *state_;
+    if (!s.codec || !s.lastPicture || s.lastSerial != s.serial) {
+        return nullptr;
+    }
+    return std::make_shared<KeptFrame>(*s.current, s.displaySize, s.orientation);
 }
 
 int64_t FfmpegVideoSource::decodedFrames() const noexcept {

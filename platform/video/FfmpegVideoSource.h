@@ -39,6 +39,8 @@ public:
     // Throws PlatformError: "Stream not found" without video, "Invalid argument" for a negative time or
     // a time scale below 1, the demuxer's or decoder's text past the end ("End of file") or on errors.
     SharedPicture picture(MediaTime time) override;
+    // The current frame, holding a reference to the decoder's buffers (1.5 bytes a pixel for 8-bit 4:2:0).
+    SharedKept keep() override;
 
     // Frames the decoder has produced since opening, for checking that forward runs decode each once.
     int64_t decodedFrames() const noexcept;

@@ -17,6 +17,7 @@ extern "C" {
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -346,8 +347,9 @@ struct PictureConverter::State {
     std::vector<uint16_t> wide;  // the scaler's 16-bit planes for the light pass
     std::vector<uint8_t> turned;
 
+    // `line`: the bytes of a row of a 16-bit plane.
     void scaleInto(const AVFrame& frame, uint8_t* target, int64_t width, int64_t height,
-                   AVPixelFormat format);
+                   AVPixelFormat format, int64_t line = 0);
     void lightPass(uint8_t* target, int64_t pixels, bool alpha);
 };
 
@@ -424,9 +426,20 @@ SharedPicture PictureConverter::convert(const AVFrame& frame, int64_t width, int
     uint8_t* target = turning ? s.turned.data() : picture->rgba.data();
     const int64_t pixels = scaledWidth * scaledHeight;
     if (colour) {
-        s.wide.resize(static_cast<size_t>(pixels * (alpha ? 4 : 3)));
-        s.scaleInto(frame, reinterpret_cast<uint8_t*>(s.wide.data()), scaledWidth, scaledHeight,
-                    targetFormat);
+        // swscale's vector code writes a row of a 16-bit plane in whole blocks, past the row's end (into
+        // the next plane's first row, or past the buffer): each row gets room for them, and the rows are
+        // then packed together for the light pass.
+        const int64_t line = (scaledWidth * 2 + 63) / 64 * 64;
+        const int64_t planes = alpha ? 4 : 3;
+        s.wide.resize(static_cast<size_t>((line * scaledHeight * planes + 64) / 2));
+        auto* bytes = reinterpret_cast<uint8_t*>(s.wide.data());
+        s.scaleInto(frame, bytes, scaledWidth, scaledHeight, targetFormat, line);
+        for (int64_t plane = 0; plane < planes; ++plane) {
+            for (int64_t y = 0; y < scaledHeight; ++y) {
+                std::memmove(bytes + (plane * pixels + y * scaledWidth) * 2,
+                             bytes + (plane * scaledHeight + y) * line, static_cast<size_t>(scaledWidth * 2));
+            }
+        }
         s.lightPass(target, pixels, alpha);
     } else {
         s.scaleInto(frame, target, scaledWidth, scaledHeight, targetFormat);
@@ -440,18 +453,19 @@ SharedPicture PictureConverter::convert(const AVFrame& frame, int64_t width, int
     return picture;
 }
 
-// Converts `frame` into `target`: rows of width × 4 bytes for RGBA, else planes of width × height 16-bit
-// components in the order green, blue, red (, alpha). The target is lent to swscale as a buffer it does
+// Converts `frame` into `target`: rows of width × 4 bytes for RGBA, else planes of `height` rows of
+// `line` bytes of 16-bit components in the order green, blue, red (, alpha). The target is lent to swscale as a buffer it does
 // not own, so that its threads write straight into it.
 void PictureConverter::State::scaleInto(const AVFrame& frame, uint8_t* target, int64_t width, int64_t height,
-                                        AVPixelFormat format) {
+                                        AVPixelFormat format, int64_t line) {
     std::unique_ptr<AVFrame, FrameFreer> output(av_frame_alloc());
     if (!output) {
         fail(AVERROR(ENOMEM));
     }
     const bool packed = format == AV_PIX_FMT_RGBA;
     const int planes = packed ? 1 : format == AV_PIX_FMT_GBRAP16 ? 4 : 3;
-    const int64_t planeBytes = packed ? width * height * 4 : width * height * 2;
+    const int64_t rowBytes = packed ? width * 4 : line;
+    const int64_t planeBytes = rowBytes * height;
     output->buf[0] = av_buffer_create(
         target, static_cast<size_t>(planeBytes * planes), [](void*, uint8_t*) {}, nullptr, 0);
     if (output->buf[0] == nullptr) {
@@ -459,7 +473,7 @@ void PictureConverter::State::scaleInto(const AVFrame& frame, uint8_t* target, i
     }
     for (int plane = 0; plane < planes; ++plane) {
         output->data[plane] = target + plane * planeBytes;
-        output->linesize[plane] = static_cast<int>(packed ? width * 4 : width * 2);
+        output->linesize[plane] = static_cast<int>(rowBytes);
     }
     output->width = static_cast<int>(width);
     output->height = static_cast<int>(height);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -140,6 +141,10 @@ class FakeVideoDecoder : public VideoDecoder {
 public:
     std::map<std::string, FakeClip> clips;
     int opens = 0;
+    // Whether sources keep their last picture (VideoSource::keep), and each kept one's bytes.
+    bool keeps = true;
+    int64_t keptBytes = 1000;
+    std::atomic<int> keptPictures = 0;  // pictures given by kept ones, from any thread
     // The call log of every source, in order: "max WxH" and "picture VALUE/SCALE".
     std::vector<std::string> calls;
 
@@ -173,19 +178,50 @@ private:
                 clip_.onPicture(time);
             }
             if (clip_.failing.contains(time.value)) {
+                last_.reset();
                 throw PlatformError("Cannot decode frame " + std::to_string(time.value));
             }
-            SizeF upright = clip_.transform.apply(clip_.natural);
-            auto [w, h] = fitted(upright.width, upright.height, static_cast<double>(boxWidth_),
-                                 static_cast<double>(boxHeight_));
-            return clip_.pattern ? clip_.pattern(time, w, h) : solid(w, h, clip_.colour(time));
+            last_ = time;
+            return at(clip_, time, boxWidth_, boxHeight_);
+        }
+        SharedKept keep() override {
+            if (!owner_.keeps || !last_) {
+                return nullptr;
+            }
+            return std::make_shared<Kept>(owner_, clip_, *last_);
         }
 
     private:
+        static SharedPicture at(const FakeClip& clip, MediaTime time, int64_t boxWidth, int64_t boxHeight) {
+            SizeF upright = clip.transform.apply(clip.natural);
+            auto [w, h] = fitted(upright.width, upright.height, static_cast<double>(boxWidth),
+                                 static_cast<double>(boxHeight));
+            return clip.pattern ? clip.pattern(time, w, h) : solid(w, h, clip.colour(time));
+        }
+
+        class Kept : public KeptPicture {
+        public:
+            Kept(FakeVideoDecoder& owner, FakeClip clip, MediaTime time)
+                : owner_(owner), clip_(std::move(clip)), time_(time), bytes_(owner.keptBytes) {}
+            SharedPicture picture(int64_t width, int64_t height) const override {
+                ++owner_.keptPictures;
+                return at(clip_, time_, width, height);
+            }
+            int64_t bytes() const override { return bytes_; }
+            MediaTime time() const { return time_; }
+
+        private:
+            FakeVideoDecoder& owner_;
+            FakeClip clip_;
+            MediaTime time_;
+            int64_t bytes_;
+        };
+
         FakeVideoDecoder& owner_;
         FakeClip clip_;
         int64_t boxWidth_ = 1 << 20;
         int64_t boxHeight_ = 1 << 20;
+        std::optional<MediaTime> last_;
     };
 };
 

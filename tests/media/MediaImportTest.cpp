@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 #include <stop_token>
@@ -482,6 +483,79 @@ TEST(MediaImport, WithoutPreviewsOnlyTheFirstAndAShortLastPictureAreDecoded) {
             }
         }
     }
+}
+
+// The frames that keep their decoded picture for the estimate: its picks (the first, and in a clip of
+// 100 frames or more one half a second later, a flat one passed over for one a second later) and the
+// frames they are written after.
+std::set<size_t> keptFrames(const std::vector<GIFFrame>& frames) {
+    std::set<size_t> kept;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].kept) {
+            kept.insert(i);
+        }
+    }
+    return kept;
+}
+
+TEST(MediaImport, AClipKeepsThePicturesItsEstimateWritesAtFullSize) {
+    const auto detailed = [](MediaTime, int64_t w, int64_t h) { return mediafakes::gradient(w, h); };
+    const auto flat = [](MediaTime, int64_t w, int64_t h) { return mediafakes::solid(w, h, {9, 9, 9, 255}); };
+    struct Case {
+        std::string name;
+        double duration;
+        std::function<SharedPicture(MediaTime, int64_t, int64_t)> pattern;
+        GIFMedia::ClipPreviews previews;
+        std::set<size_t> kept;
+    };
+    const std::vector<Case> cases{
+        {"short", 1, detailed, GIFMedia::ClipPreviews::every, {0, 1}},
+        {"long", 12, detailed, GIFMedia::ClipPreviews::every, {0, 1, 4, 5}},
+        {"long and flat", 12, flat, GIFMedia::ClipPreviews::every, {0, 1}},
+        {"flat for its first second and a half", 12,
+         [&](MediaTime t, int64_t w, int64_t h) { return t.value < 15 ? flat(t, w, h) : detailed(t, w, h); },
+         GIFMedia::ClipPreviews::every, {0, 1, 14, 15}},
+        {"without previews", 12, detailed, GIFMedia::ClipPreviews::ends, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServices fakes;
+        FakeClip clip;
+        clip.duration = c.duration;
+        clip.pattern = c.pattern;
+        fakes.video.clips["/in/c.mp4"] = clip;
+        GIFMedia::KeptBudget budget(1 << 20);
+        std::vector<GIFFrame> frames =
+            GIFMedia::load(fakes.services, "/in/c.mp4", 10, c.previews, std::nullopt, budget);
+        EXPECT_EQ(keptFrames(frames), c.kept);
+        EXPECT_EQ(budget.used(), static_cast<int64_t>(c.kept.size()) * fakes.video.keptBytes);
+    }
+}
+
+// The budget bounds the kept pictures alive, over all imports; a frame's copies share its picture, and
+// the bytes come back with the last of them.
+TEST(MediaImport, KeptPicturesStayWithinTheirBudget) {
+    FakeServices fakes;
+    FakeClip clip;
+    clip.duration = 12;
+    clip.pattern = [](MediaTime, int64_t w, int64_t h) { return mediafakes::gradient(w, h); };
+    fakes.video.clips["/in/c.mp4"] = clip;
+    GIFMedia::KeptBudget budget(5 * fakes.video.keptBytes);
+    std::vector<GIFFrame> first = GIFMedia::load(fakes.services, "/in/c.mp4", 10,
+                                                 GIFMedia::ClipPreviews::every, std::nullopt, budget);
+    EXPECT_EQ(keptFrames(first).size(), 4U);
+    std::vector<GIFFrame> second = GIFMedia::load(fakes.services, "/in/c.mp4", 10,
+                                                  GIFMedia::ClipPreviews::every, std::nullopt, budget);
+    EXPECT_EQ(keptFrames(second), (std::set<size_t>{0}));
+    EXPECT_EQ(budget.used(), 5 * fakes.video.keptBytes);
+
+    std::vector<GIFFrame> copies = first;
+    first.clear();
+    EXPECT_EQ(budget.used(), 5 * fakes.video.keptBytes);
+    second.clear();
+    EXPECT_EQ(budget.used(), 4 * fakes.video.keptBytes);
+    copies.clear();
+    EXPECT_EQ(budget.used(), 0);
 }
 
 TEST(MediaImport, ClipWithoutVideoTrackIsRefused) {

@@ -319,6 +319,52 @@ TEST_F(SizeEstimate, ACacheSparesTheFullSizeWorkOfTimingAndTheDecodingOfASmaller
     EXPECT_TRUE(cache.clips.empty());
 }
 
+// The pictures the import kept stand in for the clip's: the estimate opens no clip for them, whatever
+// the canvas, and comes out as it does from the clip itself.
+TEST_F(SizeEstimate, ThePicturesTheImportKeptStandInForTheClip) {
+    struct Case {
+        std::string name;
+        double duration;  // 12 s: two picks, each written after its neighbour with the smaller file
+        bool smaller;
+        int64_t width;
+        bool dropFirst;  // the second frame then begins the document, its neighbour not kept
+    };
+    const std::vector<Case> cases{
+        {"short", 4, false, 640, false},          {"short, smaller", 4, true, 640, false},
+        {"long", 12, false, 640, false},          {"long, smaller", 12, true, 640, false},
+        {"long, larger canvas", 12, true, 1280, false}, {"long, smaller canvas", 12, false, 480, false},
+        {"first frame deleted", 12, true, 640, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes.video.clips["/in/clip.mp4"].duration = c.duration;
+        GIFMedia::KeptBudget budget(1 << 20);
+        frames = GIFMedia::load(fakes.services, "/in/clip.mp4", 10, GIFMedia::ClipPreviews::every,
+                                std::nullopt, budget);
+        if (c.dropFirst) {
+            frames.erase(frames.begin());
+        }
+        options.smaller = c.smaller;
+        options.width = c.width;
+        options.height = c.width * 9 / 16;
+        fakes.video.opens = 0;
+        fakes.video.keptPictures = 0;
+        GIFMedia::EstimateCache cache;
+        const int64_t kept = estimate(&cache);
+        EXPECT_GT(cache.measured, 0);
+        EXPECT_GT(fakes.video.keptPictures, 0);
+        if (!c.dropFirst) {
+            EXPECT_EQ(fakes.video.opens, 0);
+        }
+        for (GIFFrame& frame : frames) {
+            frame.kept.reset();
+        }
+        fakes.video.opens = 0;
+        EXPECT_EQ(estimate(), kept);
+        EXPECT_GT(fakes.video.opens, 0);
+    }
+}
+
 TEST_F(SizeEstimate, AClipThatCannotBeReadIsPricedFromItsPreviews) {
     fakes.video.clips.clear();
     EXPECT_GT(estimate(), 0);

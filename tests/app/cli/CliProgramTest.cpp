@@ -194,11 +194,16 @@ TEST(CliProgram, EstimatePrintsTheSizeAndWritesNothing) {
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(folder.names().empty());
 
-    // --timings adds how long each phase took, and only that.
+    // --timings adds how long each phase took and what the import kept for the estimate, and only that.
     const CliResult timed = runCli({"--estimate", "--timings", fixture("video/clip-2s.mp4")}, folder.path());
     EXPECT_EQ(timed.status, 0) << timed.err;
     EXPECT_TRUE(isEstimateLine(timed.out)) << timed.out;
-    EXPECT_TRUE(isTimings(timed.err, {"import", "estimate"})) << timed.err;
+    std::string phases = timed.err;
+    const size_t kept = phases.find("\nkept ");
+    const size_t keptEnd = phases.find(" MB\n", kept);
+    ASSERT_NE(keptEnd, std::string::npos) << timed.err;
+    phases.erase(kept + 1, keptEnd + 4 - kept - 1);
+    EXPECT_TRUE(isTimings(phases, {"import", "estimate"})) << timed.err;
 
     const CliResult empty = runCli({"--estimate", fixture("video/clip-30.01s.mp4")}, folder.path());
     EXPECT_EQ(empty.status, 1);

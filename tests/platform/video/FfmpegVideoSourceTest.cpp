@@ -262,6 +262,47 @@ TEST(FfmpegVideoSource, MaximumSizeAppliesToTheNextRequestOfTheSameFrame) {
     EXPECT_EQ(frameNumber(*small), 3);
 }
 
+// A kept frame gives, at any size and after its clip has closed, the pixels its clip gives at that size:
+// turned, widened, premultiplied and colour-converted the same. (HDR pictures of an odd small width came
+// out differently on every conversion while swscale's blocks ran past their rows.)
+TEST(FfmpegVideoSource, AKeptFrameGivesTheClipsOwnPicturesAtAnySize) {
+    struct Size {
+        int64_t width;
+        int64_t height;
+    };
+    const std::vector<Size> sizes{{17, 30}, {4096, 4096}, {40, 40}, {17, 30}};
+    for (const std::string name :
+         {"clip-2s.mp4", "rotation-cw90.mp4", "alpha.mov", "colour-hlg.mp4", "colour-pq.mp4", "sar-2to1.mp4"}) {
+        SCOPED_TRACE(name);
+        auto clip = openClip(name);
+        EXPECT_EQ(clip->keep(), nullptr);
+        clip->setMaximumSize(32, 32);
+        std::vector<std::pair<MediaTime, SharedKept>> kept;
+        for (const MediaTime time : {MediaTime{0, 25}, MediaTime{1, 25}}) {
+            ASSERT_TRUE(clip->picture(time));
+            kept.emplace_back(time, clip->keep());
+            ASSERT_TRUE(kept.back().second);
+            EXPECT_GT(kept.back().second->bytes(), 0);
+        }
+        clip.reset();
+        for (const auto& [time, picture] : kept) {
+            for (const Size& size : sizes) {
+                SCOPED_TRACE(std::to_string(time.value) + " at " + std::to_string(size.width) + "x" +
+                             std::to_string(size.height));
+                auto fresh = openClip(name);
+                fresh->setMaximumSize(size.width, size.height);
+                const SharedPicture expected = fresh->picture(time);
+                const SharedPicture got = picture->picture(size.width, size.height);
+                ASSERT_TRUE(expected && got);
+                EXPECT_EQ(got->width, expected->width);
+                EXPECT_EQ(got->height, expected->height);
+                EXPECT_EQ(got->hasAlpha, expected->hasAlpha);
+                EXPECT_TRUE(got->rgba == expected->rgba);
+            }
+        }
+    }
+}
+
 enum class Corner { topLeft, topRight, bottomRight, bottomLeft };
 
 struct RotationCase {

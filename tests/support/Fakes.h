@@ -56,11 +56,14 @@ public:
     void advance(std::chrono::nanoseconds step) {
         const std::chrono::nanoseconds end = now_ + step;
         while (!entries_.empty() && entries_.begin()->first.first <= end) {
-            auto node = entries_.extract(entries_.begin());
-            now_ = node.key().first;
-            if (*node.mapped().alive) {
-                *node.mapped().alive = false;
-                node.mapped().callback();
+            // Taken out before it runs, since a callback may start other timers.
+            const auto first = entries_.begin();
+            now_ = first->first.first;
+            Entry entry = std::move(first->second);
+            entries_.erase(first);
+            if (*entry.alive) {
+                *entry.alive = false;
+                entry.callback();
             }
         }
         now_ = end;

@@ -453,7 +453,7 @@ private:
                     const std::vector<FrameChanges::Change>& changes) const {
         // With local tables each frame carries one of its own colours.
         const int64_t overhead = options_.quality == GIFQuality::high ? repeatCost(previous) : repeat_;
-        const EstimateCache::PairBytes bytes = laterBytes(previous, now, 1);
+        const EstimateCache::PairBytes bytes = smallBytes(previous, now);
         const FrameChanges::Change& change = changes[static_cast<size_t>(i)];
         const double area = static_cast<double>(change.rect.width * change.rect.height);
         const auto beyond = static_cast<double>(std::max<int64_t>(0, bytes.bytes - overhead));
@@ -876,7 +876,11 @@ private:
             w.fullBefore = fullSize_.draw(frames_[static_cast<size_t>(w.a)], pa);
             w.fullNow = fullSize_.draw(frames_[static_cast<size_t>(w.b)], pb);
             w.written = true;
-            tasks.emplace_back([this, &w] { w.full = laterBytes(w.fullBefore, w.fullNow, small_.scale); });
+            // Full pairs are written with reuse only.
+            w.full.emplace();
+            tasks.emplace_back([this, &w] { w.full->bytes = laterBytes(w.fullBefore, w.fullNow); });
+            tasks.emplace_back(
+                [this, &w] { w.full->moves = movesBytes(w.fullBefore, w.fullNow, small_.scale); });
         }
         w.active = true;
         w.before = drawSmall(w.a);
@@ -885,7 +889,7 @@ private:
         if (!w.change.repeat) {
             tasks.emplace_back([this, &w] {
                 w.overhead = options_.quality == GIFQuality::high ? repeatCost(w.before) : repeat_;
-                w.small = laterBytes(w.before, w.now, 1);
+                w.small = smallBytes(w.before, w.now);
             });
         }
     }
@@ -928,24 +932,26 @@ private:
         r.smallMoves += std::clamp(static_cast<double>(w.small.moves - w.overhead), 0.0, small);
     }
 
-    // The writer's bytes for `now` written after `before`, and for its moves alone (with reuse; else
-    // the same), on a canvas at `scale` of the small one's pixels. Its own raster as the next keeps the
-    // frame in place, so that it is written as the document's frame is, not whole as a last frame with
+    // The writer's bytes for `now` written after `before`. Its own raster as the next keeps the frame in
+    // place, so that it is written as the document's frame is, not whole as a last frame with
     // transparency would be.
-    EstimateCache::PairBytes laterBytes(const GIFRaster& before, const GIFRaster& now, double scale) const {
+    int64_t laterBytes(const GIFRaster& before, const GIFRaster& now) const {
         GIFEncoder encoder = writer(before.width, before.height);
         encoder.frame(before, kAnyDelay, transparency_ ? &now : nullptr);
         const size_t start = encoder.data().size();
-        auto after = [&](GIFEncoder e, const GIFRaster& raster) {
-            e.frame(raster, kAnyDelay, transparency_ ? &raster : nullptr);
-            return static_cast<int64_t>(e.data().size() - start);
-        };
-        if (!compression_.reuse) {
-            const int64_t bytes = after(std::move(encoder), now);
-            return {bytes, bytes};
-        }
-        const int64_t moves = after(encoder, FrameChanges::settled(before, now, scale));
-        return {after(std::move(encoder), now), moves};
+        encoder.frame(now, kAnyDelay, transparency_ ? &now : nullptr);
+        return static_cast<int64_t>(encoder.data().size() - start);
+    }
+
+    // The bytes of `now`'s moves alone after `before`, on a canvas at `scale` of the small one's pixels.
+    int64_t movesBytes(const GIFRaster& before, const GIFRaster& now, double scale) const {
+        return laterBytes(before, FrameChanges::settled(before, now, scale));
+    }
+
+    // laterBytes and, with reuse, movesBytes (else the same) on the small canvas.
+    EstimateCache::PairBytes smallBytes(const GIFRaster& before, const GIFRaster& now) const {
+        const int64_t bytes = laterBytes(before, now);
+        return {bytes, compression_.reuse ? movesBytes(before, now, 1) : bytes};
     }
 
     // The writer's decision for `now` after `before`, as FrameChanges works it out.

@@ -948,10 +948,22 @@ private:
         return laterBytes(before, FrameChanges::settled(before, now, scale));
     }
 
-    // laterBytes and, with reuse, movesBytes (else the same) on the small canvas.
+    // laterBytes and, with reuse, movesBytes (else the same) on the small canvas, from one writing of
+    // `before`.
     EstimateCache::PairBytes smallBytes(const GIFRaster& before, const GIFRaster& now) const {
-        const int64_t bytes = laterBytes(before, now);
-        return {bytes, compression_.reuse ? movesBytes(before, now, 1) : bytes};
+        GIFEncoder encoder = writer(before.width, before.height);
+        encoder.frame(before, kAnyDelay, transparency_ ? &now : nullptr);
+        const size_t start = encoder.data().size();
+        auto after = [&](GIFEncoder& e, const GIFRaster& raster) {
+            e.frame(raster, kAnyDelay, transparency_ ? &raster : nullptr);
+            return static_cast<int64_t>(e.data().size() - start);
+        };
+        std::optional<GIFEncoder> copy;
+        if (compression_.reuse) {
+            copy = encoder;
+        }
+        const int64_t bytes = after(encoder, now);
+        return {bytes, copy ? after(*copy, FrameChanges::settled(before, now)) : bytes};
     }
 
     // The writer's decision for `now` after `before`, as FrameChanges works it out.

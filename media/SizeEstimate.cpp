@@ -50,6 +50,9 @@ constexpr double kLeastPairBytes = 64;
 constexpr size_t kPicturesKept = 16;
 constexpr size_t kClipsKept = 4;
 constexpr double kKeptPixels = 4.0 * 1920 * 1080;
+// The least share of the measured pairs' small-canvas bytes that their moves, and their faint changes,
+// are to make for each to be given a ratio of its own: a few bytes of one say nothing of how it scales.
+constexpr double kLeastShare = 0.125;
 // Pairs whose rectangles differ in area by less than this factor are priced by area alone.
 constexpr double kAreaSpread = 2;
 constexpr int64_t kAnyDelay = 10;  // a delay's value does not change a frame's bytes
@@ -987,8 +990,8 @@ private:
         const PairRatio& r = found->second;
         const double faintSmall = r.small - r.smallMoves;
         const double faintFull = r.full - r.fullMoves;
-        if (r.smallMoves < kLeastPairBytes || faintSmall < kLeastPairBytes || faintFull <= 0 ||
-            pair.bytes <= 0) {
+        const double least = std::max(kLeastPairBytes, kLeastShare * r.small);
+        if (r.smallMoves < least || faintSmall < least || faintFull <= 0 || pair.bytes <= 0) {
             return r.full / r.predicted;
         }
         const double share = std::clamp(pair.moves / pair.bytes, 0.0, 1.0);

@@ -19,6 +19,16 @@ bool samePixel(const GIFRaster& a, const GIFRaster& b, size_t i) {
     return std::memcmp(a.pixels.data() + 4 * i, b.pixels.data() + 4 * i, 4) == 0;
 }
 
+// Whether two pixels differ by more than `levels` in a component.
+int far(const uint8_t* p, const uint8_t* q, int levels = kMovedLevels) {
+    int result = 0;
+    for (int c = 0; c < 4; ++c) {
+        const int d = p[c] - q[c];
+        result |= static_cast<int>(d > levels) | static_cast<int>(d < -levels);
+    }
+    return result;
+}
+
 // The pixels of `rect` that differ between `a` and `b` by more than kMovedLevels in a component.
 int64_t moved(const GIFRaster& a, const GIFRaster& b, const GIFRect& rect) {
     int64_t count = 0;
@@ -26,12 +36,7 @@ int64_t moved(const GIFRaster& a, const GIFRaster& b, const GIFRect& rect) {
         const uint8_t* p = a.pixels.data() + 4 * (y * a.width + rect.x);
         const uint8_t* q = b.pixels.data() + 4 * (y * b.width + rect.x);
         for (int64_t x = 0; x < rect.width; ++x, p += 4, q += 4) {
-            int far = 0;
-            for (int c = 0; c < 4; ++c) {
-                const int d = p[c] - q[c];
-                far |= static_cast<int>(d > kMovedLevels) | static_cast<int>(d < -kMovedLevels);
-            }
-            count += far;
+            count += far(p, q);
         }
     }
     return count;
@@ -96,6 +101,18 @@ std::vector<Change> changes(int64_t n, const std::function<GIFRaster(int64_t)>& 
         previous = std::move(current);
         if (next) {
             current = std::move(*next);
+        }
+    }
+    return result;
+}
+
+GIFRaster settled(const GIFRaster& before, const GIFRaster& now, double scale) {
+    const int levels =
+        scale > 0 && scale < 1 ? static_cast<int>(std::lround(kMovedLevels / scale)) : kMovedLevels;
+    GIFRaster result = now;
+    for (size_t i = 0; i + 3 < result.pixels.size() && i + 3 < before.pixels.size(); i += 4) {
+        if (!far(before.pixels.data() + i, now.pixels.data() + i, levels)) {
+            std::memcpy(result.pixels.data() + i, before.pixels.data() + i, 4);
         }
     }
     return result;

@@ -48,6 +48,12 @@ std::vector<Change> changes(int64_t n, const std::function<GIFRaster(int64_t)>& 
                             const std::function<bool(int64_t)>& samePicture, bool following, bool transparent,
                             bool dither, const Seen& seen = {}, bool countMoved = false);
 
+// `now` with each pixel that differs from `before` by at most a few levels in every component (the
+// faint change that Change::moved leaves out) as it is in `before`: the frame's moves alone. On a canvas
+// whose pixels are `scale` small pixels a side (below 1: a larger canvas) the levels are divided by
+// `scale`, since drawing scale⁻² pixels into one small pixel takes faint noise down about that far.
+GIFRaster settled(const GIFRaster& before, const GIFRaster& now, double scale = 1);
+
 // `rect` of a small canvas at `scale` as canvas pixels of a width × height canvas: widened by a pixel
 // on each side when scaled, since smoothing spreads a change to its neighbours; within the canvas.
 GIFRect toCanvas(const GIFRect& rect, double scale, int64_t width, int64_t height);

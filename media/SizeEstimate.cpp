@@ -50,6 +50,9 @@ constexpr double kLeastPairBytes = 64;
 constexpr size_t kPicturesKept = 16;
 constexpr size_t kClipsKept = 4;
 constexpr double kKeptPixels = 4.0 * 1920 * 1080;
+// The least share of the measured pairs' small-canvas bytes that their moves, and their faint changes,
+// are to make for each to be given a ratio of its own: a few bytes of one say nothing of how it scales.
+constexpr double kLeastShare = 0.125;
 // Pairs whose rectangles differ in area by less than this factor are priced by area alone.
 constexpr double kAreaSpread = 2;
 constexpr int64_t kAnyDelay = 10;  // a delay's value does not change a frame's bytes
@@ -134,6 +137,7 @@ struct Pair {
     double bytes = 0;      // beyond the overhead
     double moved = 0;      // FrameChanges::Change::moved
     double area = 0;       // of the changed rectangle
+    double moves = 0;      // beyond the overhead, with the faint changes left out (FrameChanges::settled)
 };
 
 // With reuse, how a frame's bytes go with its changed rectangle: `perMoved` for each pixel that changed
@@ -277,7 +281,7 @@ public:
                     FrameChanges::toCanvas(change.rect, small_.scale, options_.width, options_.height);
                 area = std::min(smallArea, static_cast<double>(rect.width * rect.height) * scaleArea);
             }
-            const std::optional<double> measured = pairRatioOf(i);
+            const std::optional<double> measured = pairRatioOf(i, *pair);
             const double bytes = priced(*pair, static_cast<double>(change.moved), area);
             total += overhead + bytes * (measured ? *measured : ratioOf(i));
         }
@@ -450,19 +454,14 @@ private:
     // The writer's bytes for frame i after frame i − 1, both drawn on the small canvas.
     Pair encodePair(int64_t i, const GIFRaster& previous, const GIFRaster& now,
                     const std::vector<FrameChanges::Change>& changes) const {
-        GIFEncoder encoder = writer(small_.width, small_.height);
-        encoder.frame(previous, kAnyDelay, transparency_ ? &now : nullptr);
-        const size_t start = encoder.data().size();
         // With local tables each frame carries one of its own colours.
         const int64_t overhead = options_.quality == GIFQuality::high ? repeatCost(previous) : repeat_;
-        // Its own raster as the next keeps it in place, so that it is written as the document's frame is,
-        // not whole as a last frame with transparency would be.
-        encoder.frame(now, kAnyDelay, transparency_ ? &now : nullptr);
-        const auto bytes = static_cast<int64_t>(encoder.data().size() - start);
+        const EstimateCache::PairBytes bytes = smallBytes(previous, now);
         const FrameChanges::Change& change = changes[static_cast<size_t>(i)];
         const double area = static_cast<double>(change.rect.width * change.rect.height);
-        const auto beyond = static_cast<double>(std::max<int64_t>(0, bytes - overhead));
-        return {i, beyond / area, overhead, beyond, static_cast<double>(change.moved), area};
+        const auto beyond = static_cast<double>(std::max<int64_t>(0, bytes.bytes - overhead));
+        const double moves = std::clamp(static_cast<double>(bytes.moves - overhead), 0.0, beyond);
+        return {i, beyond / area, overhead, beyond, static_cast<double>(change.moved), area, moves};
     }
 
     // The pair nearest to frame i among those of its own run and kind (whole or not), else of its run,
@@ -544,7 +543,7 @@ private:
         // With reuse, a clip's picture is also written after its neighbour in the document (before it, or
         // after it for the first): reuse finds other runs at full size than on the small canvas.
         std::optional<int64_t> neighbour;
-        std::optional<int64_t> pairFull;  // in the cache already
+        std::optional<EstimateCache::PairBytes> pairFull;  // in the cache already
         bool decodeNeighbour = false;
         SharedPicture neighbourPicture;
     };
@@ -820,14 +819,14 @@ private:
         bool active = false;
         int64_t a = 0;  // the earlier frame
         int64_t b = 0;
-        std::optional<int64_t> full;
+        std::optional<EstimateCache::PairBytes> full;
         bool written = false;  // `full` written here rather than found in the cache
         GIFRaster fullBefore;
         GIFRaster fullNow;
         GIFRaster before;  // on the small canvas
         GIFRaster now;
         FrameChanges::Change change;
-        int64_t small = 0;
+        EstimateCache::PairBytes small;
         int64_t overhead = 0;
     };
 
@@ -848,7 +847,11 @@ private:
             w.fullBefore = fullSize_.draw(frames_[static_cast<size_t>(w.a)], pa);
             w.fullNow = fullSize_.draw(frames_[static_cast<size_t>(w.b)], pb);
             w.written = true;
-            tasks.emplace_back([this, &w] { w.full = laterBytes(w.fullBefore, w.fullNow); });
+            // Full pairs are written with reuse only.
+            w.full.emplace();
+            tasks.emplace_back([this, &w] { w.full->bytes = laterBytes(w.fullBefore, w.fullNow); });
+            tasks.emplace_back(
+                [this, &w] { w.full->moves = movesBytes(w.fullBefore, w.fullNow, small_.scale); });
         }
         w.active = true;
         w.before = drawSmall(w.a);
@@ -857,7 +860,7 @@ private:
         if (!w.change.repeat) {
             tasks.emplace_back([this, &w] {
                 w.overhead = options_.quality == GIFQuality::high ? repeatCost(w.before) : repeat_;
-                w.small = laterBytes(w.before, w.now);
+                w.small = smallBytes(w.before, w.now);
             });
         }
     }
@@ -876,7 +879,7 @@ private:
         if (w.change.repeat) {
             return;
         }
-        const auto small = static_cast<double>(std::max<int64_t>(0, w.small - w.overhead));
+        const auto small = static_cast<double>(std::max<int64_t>(0, w.small.bytes - w.overhead));
         const double smallArea = static_cast<double>(small_.width * small_.height);
         double area = smallArea;
         if (!w.change.whole) {
@@ -892,17 +895,46 @@ private:
         const Pair own{0, small / changedArea, 0, small, static_cast<double>(w.change.moved), changedArea};
         const double predicted = priced(own, static_cast<double>(w.change.moved), area, runOf(w.b));
         PairRatio& r = pairRatios_[frames_[static_cast<size_t>(w.b)].url.string()];
-        r.full += static_cast<double>(std::max<int64_t>(0, *w.full - w.overhead));
+        const auto full = static_cast<double>(std::max<int64_t>(0, w.full->bytes - w.overhead));
+        r.full += full;
         r.predicted += predicted;
+        r.small += small;
+        r.fullMoves += std::clamp(static_cast<double>(w.full->moves - w.overhead), 0.0, full);
+        r.smallMoves += std::clamp(static_cast<double>(w.small.moves - w.overhead), 0.0, small);
     }
 
-    // The writer's bytes for `now` written after `before`.
+    // The writer's bytes for `now` written after `before`. Its own raster as the next keeps the frame in
+    // place, so that it is written as the document's frame is, not whole as a last frame with
+    // transparency would be.
     int64_t laterBytes(const GIFRaster& before, const GIFRaster& now) const {
         GIFEncoder encoder = writer(before.width, before.height);
         encoder.frame(before, kAnyDelay, transparency_ ? &now : nullptr);
         const size_t start = encoder.data().size();
         encoder.frame(now, kAnyDelay, transparency_ ? &now : nullptr);
         return static_cast<int64_t>(encoder.data().size() - start);
+    }
+
+    // The bytes of `now`'s moves alone after `before`, on a canvas at `scale` of the small one's pixels.
+    int64_t movesBytes(const GIFRaster& before, const GIFRaster& now, double scale) const {
+        return laterBytes(before, FrameChanges::settled(before, now, scale));
+    }
+
+    // laterBytes and, with reuse, movesBytes (else the same) on the small canvas, from one writing of
+    // `before`.
+    EstimateCache::PairBytes smallBytes(const GIFRaster& before, const GIFRaster& now) const {
+        GIFEncoder encoder = writer(before.width, before.height);
+        encoder.frame(before, kAnyDelay, transparency_ ? &now : nullptr);
+        const size_t start = encoder.data().size();
+        auto after = [&](GIFEncoder& e, const GIFRaster& raster) {
+            e.frame(raster, kAnyDelay, transparency_ ? &raster : nullptr);
+            return static_cast<int64_t>(e.data().size() - start);
+        };
+        std::optional<GIFEncoder> copy;
+        if (compression_.reuse) {
+            copy = encoder;
+        }
+        const int64_t bytes = after(encoder, now);
+        return {bytes, copy ? after(*copy, FrameChanges::settled(before, now)) : bytes};
     }
 
     // The writer's decision for `now` after `before`, as FrameChanges works it out.
@@ -913,14 +945,26 @@ private:
         return two[1];
     }
 
-    // How many times the small canvas's pricing frame i's changed pixels cost at full size, measured on a
-    // pair of its source's, or nullopt.
-    std::optional<double> pairRatioOf(int64_t i) const {
-        if (auto found = pairRatios_.find(frames_[static_cast<size_t>(i)].url.string());
-            found != pairRatios_.end() && found->second.predicted > 0 && found->second.full > 0) {
-            return found->second.full / found->second.predicted;
+    // How many times the small canvas's pricing frame i's changed pixels cost at full size, measured on
+    // the pairs of its source's, or nullopt; `pair` is the small pair frame i is priced by. Moves and
+    // faint changes scale apart: the small canvas averages most of a faint change away, so a frame whose
+    // bytes are more of it than the measured pairs' costs more at full size, one that is more of moves
+    // less.
+    std::optional<double> pairRatioOf(int64_t i, const Pair& pair) const {
+        const auto found = pairRatios_.find(frames_[static_cast<size_t>(i)].url.string());
+        if (found == pairRatios_.end() || found->second.predicted <= 0 || found->second.full <= 0) {
+            return std::nullopt;
         }
-        return std::nullopt;
+        const PairRatio& r = found->second;
+        const double faintSmall = r.small - r.smallMoves;
+        const double faintFull = r.full - r.fullMoves;
+        const double least = std::max(kLeastPairBytes, kLeastShare * r.small);
+        if (r.smallMoves < least || faintSmall < least || faintFull <= 0 || pair.bytes <= 0) {
+            return r.full / r.predicted;
+        }
+        const double share = std::clamp(pair.moves / pair.bytes, 0.0, 1.0);
+        return r.small / r.predicted *
+               (share * r.fullMoves / r.smallMoves + (1 - share) * faintFull / faintSmall);
     }
 
     // How many times its bytes on the small canvas frame i's picture costs at full size.
@@ -965,9 +1009,14 @@ private:
     std::optional<EstimateCache::Measure> first_;  // the first frame's, unless its file cannot be read
     std::vector<int64_t> runs_;  // by frame: the number of its run of frames from one source
     std::map<std::string, Ratio> bySource_;
+    // Sums over a source's measured pairs, beyond their overheads: the later frames' bytes at full size
+    // and on the small canvas, of their moves alone too, and the small canvas's pricing of them.
     struct PairRatio {
         double full = 0;
         double predicted = 0;
+        double small = 0;
+        double fullMoves = 0;
+        double smallMoves = 0;
     };
     std::map<std::string, PairRatio> pairRatios_;
     std::map<int64_t, Weights> weights_;  // by run, with reuse

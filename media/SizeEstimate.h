@@ -35,8 +35,14 @@ struct EstimateCache {
 
     std::mutex mutex;
     std::map<std::string, Measure> measures;
-    // By neighbour pair: the bytes of the later frame written after the earlier at full size.
-    std::map<std::string, int64_t> pairs;
+    // The bytes of a neighbour pair's later frame written after the earlier, and of its moves alone
+    // (FrameChanges::settled).
+    struct PairBytes {
+        int64_t bytes = 0;
+        int64_t moves = 0;
+    };
+    // By neighbour pair, at full size.
+    std::map<std::string, PairBytes> pairs;
     std::map<std::string, Decoded> pictures;
     // The clips the last estimate decoded from, left open (those its document shows, up to four and
     // four 1080p pictures' worth): the next one decodes from them without opening and probing the files

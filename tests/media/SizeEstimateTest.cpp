@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -165,6 +167,39 @@ TEST(FrameChanges, CountTheMovedPixelsOfEachRectangle) {
         for (size_t i = 0; i < changes.size(); ++i) {
             EXPECT_EQ(changes[i].moved, c.moved[i]) << i;
         }
+    }
+}
+
+// A frame's moves alone: the pixels that change by a few levels at most are taken from the frame
+// before, by levels that grow as a canvas's pixels shrink against the small canvas's.
+TEST(FrameChanges, SettledKeepsOnlyTheMoves) {
+    const RGBA grey{90, 90, 90, 255};
+    const GIFRaster before = raster(grey);
+    struct Case {
+        std::string name;
+        RGBA now;
+        double scale;
+        bool kept;  // the frame before's pixel
+    };
+    const std::vector<Case> cases{
+        {"the same", grey, 1, true},
+        {"six levels", {96, 84, 90, 255}, 1, true},
+        {"seven levels", {97, 90, 90, 255}, 1, false},
+        {"seven levels on a canvas twice as large", {97, 90, 90, 255}, 0.5, true},
+        {"thirteen levels there", {90, 90, 103, 255}, 0.5, false},
+        {"alpha", {90, 90, 90, 0}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GIFRaster now = raster(grey, 2, c.now);
+        const GIFRaster result = FrameChanges::settled(before, now, c.scale);
+        ASSERT_EQ(result.pixels.size(), now.pixels.size());
+        const size_t inside = 4 * (5 * 16 + 3);
+        const GIFRaster& expected = c.kept ? before : now;
+        EXPECT_TRUE(std::equal(result.pixels.begin() + static_cast<std::ptrdiff_t>(inside),
+                               result.pixels.begin() + static_cast<std::ptrdiff_t>(inside + 4),
+                               expected.pixels.begin() + static_cast<std::ptrdiff_t>(inside)));
+        EXPECT_TRUE(std::equal(result.pixels.begin(), result.pixels.begin() + 4, before.pixels.begin()));
     }
 }
 
@@ -496,6 +531,49 @@ TEST_F(SizeEstimate, WithReuseAMovingObjectOverNoiseCostsItsOwnPixels) {
     }
     ASSERT_NEAR(real[1], real[0], 0.05 * real[0]);
     EXPECT_NEAR(estimated[1], estimated[0], 0.1 * estimated[0]);
+}
+
+// With reuse, a clip whose first frames flicker faintly all over and whose later ones only move a
+// picture is priced by what each frame's bytes are made of: the small canvas draws most of the flicker
+// away, so the full-size pairs measured at the start cost more over the small canvas than the later
+// frames do. Priced by one ratio, the estimate came out 1.10 times the file (1.02 now).
+TEST_F(SizeEstimate, WithReuseFaintChangesAndMovesArePricedApart) {
+    FakeClip& clip = fakes.video.clips["/in/clip.mp4"];
+    clip.duration = 6;
+    clip.pattern = [](MediaTime t, int64_t w, int64_t h) {
+        auto picture = std::make_shared<Picture>(*gradient(w, h));
+        // Flicker of ±4 levels in an eighth of the canvas's pixels and ±2 in the previews', which draw
+        // four pixels into one.
+        const int64_t reach = std::max<int64_t>(1, 4 * w / 640);
+        const double left = 40 + 20 * static_cast<double>(t.value);
+        const double scale = static_cast<double>(w) / 1280;
+        for (int64_t y = 0; y < h; ++y) {
+            for (int64_t x = 0; x < w; ++x) {
+                uint8_t* p = picture->rgba.data() + 4 * (y * w + x);
+                const int64_t hash = (x * 73 + y * 151 + t.value * 89) % 97;
+                if (t.value < 12 && hash % 8 == 0) {
+                    p[1] = static_cast<uint8_t>(p[1] + hash % (2 * reach + 1) - reach);
+                }
+                const double fx = static_cast<double>(x) / scale;
+                const double fy = static_cast<double>(y) / scale;
+                if (fx >= left && fx < left + 160 && fy >= 280 && fy < 440) {
+                    p[0] = static_cast<uint8_t>(200 + (x + y) % 40);
+                    p[2] = static_cast<uint8_t>(40 + (x * 7 + y * 3) % 160);
+                }
+            }
+        }
+        return picture;
+    };
+    frames.clear();
+    for (int64_t i = 0; i < 48; ++i) {
+        GIFFrame frame = clipFrame("/in/clip.mp4", clip, i);
+        frame.thumbnail = clip.pattern(*frame.time, 320, 180);
+        frames.push_back(frame);
+    }
+    options.smaller = true;
+    const auto real =
+        static_cast<double>(GIFMedia::encode(fakes.services, frames, options, false).data.size());
+    EXPECT_NEAR(static_cast<double>(estimate()), real, 0.06 * real);
 }
 
 // A superseded estimate still finishing and the next one never work on the cache at once.

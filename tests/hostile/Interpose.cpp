@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/hostile/Interpose.h"
+#include "tests/support/SystemFunction.h"
 
 #include <dlfcn.h>
 
@@ -17,16 +18,6 @@ std::function<void(const std::string&)>& hook() {
 int renameFailure = 0;
 int linkFailure = 0;
 int fsyncFailure = 0;
-
-// The C library's own `name`, looked up past this executable.
-template <typename Function>
-Function systemFunction(const char* name) {
-    void* symbol = ::dlsym(RTLD_NEXT, name);
-    Function function = nullptr;
-    // Object and function pointers do not convert into each other in standard C++.
-    std::memcpy(&function, &symbol, sizeof function);
-    return function;
-}
 
 using Renameat2 = int (*)(int, const char*, int, const char*, unsigned int);
 using Link = int (*)(const char*, const char*);

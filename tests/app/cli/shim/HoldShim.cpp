@@ -11,15 +11,9 @@
 #include <cstring>
 #include <string>
 
-namespace {
+#include "tests/support/SystemFunction.h"
 
-template <typename Function>
-Function systemFunction(const char* name) {
-    void* symbol = ::dlsym(RTLD_NEXT, name);
-    Function function = nullptr;
-    std::memcpy(&function, &symbol, sizeof function);
-    return function;
-}
+namespace {
 
 bool holding(const char* call) {
     static bool held = false;

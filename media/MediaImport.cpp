@@ -5,8 +5,10 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "encoder/Cancellation.h"
+#include "media/EncodePipeline.h"
 #include "media/GIFMedia.h"
 #include "media/SizeEstimate.h"
 #include "platform/ImageDecoder.h"
@@ -103,11 +105,17 @@ MediaTime frameTime(const std::optional<GIFMedia::ClipPart>& part, int64_t k, in
 
 // Keeps, as a clip's frames are decoded in order, the pictures its estimate writes at full size
 // (GIFMedia::ClipPicks, as though the clip began the document) and the frames they are written after:
-// the one after the first, the one before each other.
+// the one after the first, the one before each other. Also the frames the export's palette is made of
+// when the clip is the whole document (EncodePipeline::paletteFrames): a palette from previews puts
+// a screen's exact flat colours on other entries than the export's and dithers them differently.
 class Keeper {
 public:
     Keeper(VideoSource& source, GIFMedia::KeptBudget& budget, int64_t count)
-        : source_(source), budget_(budget), picks_(static_cast<size_t>(count)), count_(count) {}
+        : source_(source),
+          budget_(budget),
+          picks_(static_cast<size_t>(count)),
+          count_(count),
+          palette_(EncodePipeline::paletteFrames(count)) {}
 
     // After frame i, the last of `frames`, was decoded from the source at `seconds`; `next` is the
     // time of frame i + 1.
@@ -123,6 +131,9 @@ public:
             }
         }
         neighbourOnly_.reset();
+        if (!frame.kept && std::binary_search(palette_.begin(), palette_.end(), i)) {
+            keep(frame);
+        }
         if (!frame.kept && i + 1 < count_ && (i == 1 || picks_.looksAt(next, i + 2 == count_))) {
             keep(frame);
             if (i != 1) {
@@ -139,6 +150,7 @@ private:
     GIFMedia::ClipPicks picks_;
     int64_t count_;
     std::optional<int64_t> neighbourOnly_;  // kept only for the next pick, which may be passed over
+    std::vector<int64_t> palette_;
 };
 
 std::vector<GIFFrame> loadVideo(VideoDecoder& video, const std::filesystem::path& url, int32_t fps,

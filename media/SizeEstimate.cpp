@@ -60,6 +60,10 @@ constexpr int64_t kAnyDelay = 10;  // a delay's value does not change a frame's 
 // Threads besides the calling one that write the estimate's pictures: the writer spends 30–40 ns a
 // pixel, so a dozen pairs on the small canvas take 40 ms on one thread.
 constexpr size_t kWriters = 2;
+// Threads that convert the palette frames' kept pictures, and the most bytes of them held at a time (eight
+// 1280 × 720 canvases); beyond, the rest are converted as they are drawn.
+constexpr size_t kConverters = 2;
+constexpr int64_t kAheadBytes = int64_t{32} << 20;
 
 // Runs `tasks` on the calling thread and up to kWriters others, under the running job's cancellation;
 // rethrows the first task's exception once all have ended.
@@ -223,16 +227,29 @@ public:
                 CancellationScope scope(token);
                 decode(chosen, decoded);
             });
-            palette_ = EncodePipeline::palette(
-                EncodePipeline::choosePaletteFrames(frames_, options_.quality), options_, transparency_,
-                [&](const EncodePipeline::PaletteFrame& chosenFrame) { return drawSmall(chosenFrame.position); });
+            // The palette frames' kept pictures are converted on threads of their own while the previews'
+            // changes are found; the drawing stays on this thread.
+            const std::vector<EncodePipeline::PaletteFrame> paletteFrames =
+                EncodePipeline::choosePaletteFrames(frames_, options_.quality);
+            const std::vector<std::optional<GIFFrame>> paletteInFull = drawnInFull(paletteFrames);
+            PalettePictures ahead(paletteFrames.size());
+            {
+                std::vector<std::jthread> converting;
+                for (size_t t = 0; t < kConverters; ++t) {
+                    converting.emplace_back([this, &paletteInFull, &ahead, token = runningStopToken()] {
+                        CancellationScope scope(token);
+                        convertAhead(paletteInFull, ahead);
+                    });
+                }
+                changes = FrameChanges::changes(
+                    n_, [&](int64_t i) { return drawSmall(i); }, [&](int64_t i) { return samePicture(i); },
+                    transparency_, transparency_, options_.dither,
+                    [&](int64_t i, const GIFRaster& before, const GIFRaster& now,
+                        const FrameChanges::Change& change) { keep(candidates, i, before, now, change); },
+                    compression_.reuse);
+            }
+            palette_ = exportPalette(paletteFrames, paletteInFull, ahead.pictures);
             repeat_ = repeatCost(drawSmall(0));
-            changes = FrameChanges::changes(
-                n_, [&](int64_t i) { return drawSmall(i); }, [&](int64_t i) { return samePicture(i); },
-                transparency_, transparency_, options_.dither,
-                [&](int64_t i, const GIFRaster& before, const GIFRaster& now,
-                    const FrameChanges::Change& change) { keep(candidates, i, before, now, change); },
-                compression_.reuse);
 
             std::vector<PairJob> jobs = pairJobs(candidates, changes);
             pairs.resize(jobs.size());
@@ -312,6 +329,102 @@ private:
         }
         const double base = found->second.of(pair.moved, pair.area);
         return base > 0 ? pair.bytes * found->second.of(moved, area) / base : pair.density * area;
+    }
+
+    // The export draws its palette frames at full size, and a screen's exact flat colours fall on other
+    // entries in a palette of previews, where they are dithered differently: that moved such a clip's
+    // estimate by 20 %. So a clip's palette frame is drawn as the export draws it, from the picture the
+    // import kept for it (GIFFrame::kept), converted at the drawn size. Where the import kept none (the
+    // clip does not begin the document, frames were deleted), the kept picture of that clip nearest in
+    // time stands in, if no farther than the next palette frame: a full-size picture of a neighbour
+    // colours the palette much as its own would. Any other palette frame is drawn from its preview on the
+    // small canvas. By palette frame, the frame to draw at full size with its kept picture.
+    std::vector<std::optional<GIFFrame>> drawnInFull(
+        const std::vector<EncodePipeline::PaletteFrame>& chosen) const {
+        std::vector<std::optional<GIFFrame>> drawn(chosen.size());
+        const int64_t spacing = chosen.size() > 1 ? chosen[1].position - chosen[0].position : n_;
+        for (size_t k = 0; k < chosen.size(); ++k) {
+            const GIFFrame& frame = frames_[static_cast<size_t>(chosen[k].position)];
+            if (!chosen[k].spread || !frame.time) {
+                continue;
+            }
+            if (frame.kept) {
+                drawn[k] = frame;
+                continue;
+            }
+            const double t = frame.time->seconds();
+            const double farthest = static_cast<double>(spacing) * frame.duration;
+            const GIFFrame* nearest = nullptr;
+            for (const GIFFrame& other : frames_) {
+                if (other.kept && other.time && other.url == frame.url &&
+                    std::abs(other.time->seconds() - t) <= farthest &&
+                    (!nearest ||
+                     std::abs(other.time->seconds() - t) < std::abs(nearest->time->seconds() - t))) {
+                    nearest = &other;
+                }
+            }
+            if (nearest) {
+                drawn[k] = frame;
+                drawn[k]->kept = nearest->kept;
+            }
+        }
+        return drawn;
+    }
+
+    struct PalettePictures {
+        explicit PalettePictures(size_t n) : pictures(n) {}
+        std::vector<SharedPicture> pictures;  // by palette frame; empty where not converted ahead
+        std::atomic<size_t> next = 0;
+        std::atomic<int64_t> bytes = 0;
+    };
+
+    static void fromKept(Renderer& renderer) {
+        renderer.forFewPictures();
+        renderer.useKeptPictures();
+    }
+
+    // Converts the kept pictures of `drawn` until kAheadBytes of them are held; a picture that fails is
+    // left to exportPalette.
+    void convertAhead(const std::vector<std::optional<GIFFrame>>& drawn, PalettePictures& ahead) const {
+        Renderer kept(services_, options_, false);
+        fromKept(kept);
+        for (size_t k = ahead.next++; k < drawn.size() && ahead.bytes < kAheadBytes; k = ahead.next++) {
+            if (!drawn[k]) {
+                continue;
+            }
+            try {
+                SharedPicture picture = kept.sourcePicture(*drawn[k]);
+                ahead.bytes += picture ? static_cast<int64_t>(picture->rgba.size()) : 0;
+                ahead.pictures[k] = std::move(picture);
+            } catch (const TaskCancelled&) {
+                return;
+            } catch (const std::exception&) {
+            }
+        }
+    }
+
+    // The palette of `chosen` (choosePaletteFrames), drawn at full size where `drawn` says so, with the
+    // pictures convertAhead converted.
+    GIFPalette exportPalette(const std::vector<EncodePipeline::PaletteFrame>& chosen,
+                             const std::vector<std::optional<GIFFrame>>& drawn,
+                             std::vector<SharedPicture>& pictures) {
+        Renderer kept(services_, options_, false);
+        fromKept(kept);
+        size_t k = 0;
+        return EncodePipeline::palette(
+            chosen, options_, transparency_, [&](const EncodePipeline::PaletteFrame& chosenFrame) {
+                const std::optional<GIFFrame>& full = drawn[k];
+                SharedPicture picture = std::move(pictures[k++]);
+                if (full) {
+                    try {
+                        return picture ? kept.draw(*full, picture) : kept.draw(*full);
+                    } catch (const TaskCancelled&) {
+                        throw;
+                    } catch (const std::exception&) {
+                    }
+                }
+                return drawSmall(chosenFrame.position);
+            });
     }
 
     static GIFOptions scaled(GIFOptions options, const FrameChanges::SmallCanvas& small) {

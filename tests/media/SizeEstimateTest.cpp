@@ -14,6 +14,7 @@
 #include "encoder/Cancellation.h"
 #include "encoder/GIFEncoder.h"
 #include "encoder/GIFPalette.h"
+#include "media/EncodePipeline.h"
 #include "media/FrameChanges.h"
 #include "media/GIFMedia.h"
 #include "media/SizeEstimate.h"
@@ -355,7 +356,8 @@ TEST_F(SizeEstimate, ACacheSparesTheFullSizeWorkOfTimingAndTheDecodingOfASmaller
 }
 
 // The pictures the import kept stand in for the clip's: the estimate opens no clip for them, whatever
-// the canvas, and comes out as it does from the clip itself.
+// the canvas, and comes out as it does from the clip itself. (The palette's frames keep theirs in both:
+// without them the palette is made of the previews.)
 TEST_F(SizeEstimate, ThePicturesTheImportKeptStandInForTheClip) {
     struct Case {
         std::string name;
@@ -363,12 +365,16 @@ TEST_F(SizeEstimate, ThePicturesTheImportKeptStandInForTheClip) {
         bool smaller;
         int64_t width;
         bool dropFirst;  // the second frame then begins the document, its neighbour not kept
+        bool reopens;    // a picture measured is not one of the palette's
     };
     const std::vector<Case> cases{
-        {"short", 4, false, 640, false},          {"short, smaller", 4, true, 640, false},
-        {"long", 12, false, 640, false},          {"long, smaller", 12, true, 640, false},
-        {"long, larger canvas", 12, true, 1280, false}, {"long, smaller canvas", 12, false, 480, false},
-        {"first frame deleted", 12, true, 640, true},
+        {"short", 4, false, 640, false, false},
+        {"short, smaller", 4, true, 640, false, true},
+        {"long", 12, false, 640, false, true},
+        {"long, smaller", 12, true, 640, false, true},
+        {"long, larger canvas", 12, true, 1280, false, true},
+        {"long, smaller canvas", 12, false, 480, false, true},
+        {"first frame deleted", 12, true, 640, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -376,6 +382,8 @@ TEST_F(SizeEstimate, ThePicturesTheImportKeptStandInForTheClip) {
         GIFMedia::KeptBudget budget(1 << 20);
         frames = GIFMedia::load(fakes.services, "/in/clip.mp4", 10, GIFMedia::ClipPreviews::every,
                                 std::nullopt, budget);
+        const std::vector<int64_t> palette =
+            EncodePipeline::paletteFrames(static_cast<int64_t>(frames.size()));
         if (c.dropFirst) {
             frames.erase(frames.begin());
         }
@@ -391,12 +399,18 @@ TEST_F(SizeEstimate, ThePicturesTheImportKeptStandInForTheClip) {
         if (!c.dropFirst) {
             EXPECT_EQ(fakes.video.opens, 0);
         }
-        for (GIFFrame& frame : frames) {
-            frame.kept.reset();
+        // Those of the document's palette frames and the clip's stay, so that the palette stays.
+        const std::vector<int64_t> shown = EncodePipeline::paletteFrames(static_cast<int64_t>(frames.size()));
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const auto inClip = static_cast<int64_t>(i + (c.dropFirst ? 1 : 0));
+            if (!std::binary_search(palette.begin(), palette.end(), inClip) &&
+                !std::binary_search(shown.begin(), shown.end(), static_cast<int64_t>(i))) {
+                frames[i].kept.reset();
+            }
         }
         fakes.video.opens = 0;
         EXPECT_EQ(estimate(), kept);
-        EXPECT_GT(fakes.video.opens, 0);
+        EXPECT_EQ(fakes.video.opens > 0, c.reopens);
     }
 }
 
@@ -604,3 +618,49 @@ TEST_F(SizeEstimate, HoldsItsCacheThroughout) {
 }
 
 }  // namespace
+
+// A screen's bars of exact flat colours over a gradient, whose previews (at most 320 pixels wide) show
+// the bars three levels lighter, as a scaler's rounding may. Dithered, what the bars cost depends on
+// whether the palette has their exact colours: a palette made of the previews, not of the pictures the
+// export draws, put the estimate 27 % over the file.
+TEST_F(SizeEstimate, ThePaletteIsTheExportsAlsoWhereThePreviewsShowOtherColours) {
+    const std::vector<RGBA> bars{{191, 191, 191, 255}, {191, 191, 0, 255}, {0, 191, 191, 255},
+                                 {0, 191, 0, 255},     {191, 0, 191, 255}, {191, 0, 0, 255}};
+    FakeClip& clip = fakes.video.clips["/in/clip.mp4"];
+    clip.duration = 4;
+    clip.pattern = [bars](MediaTime t, int64_t w, int64_t h) {
+        auto picture = std::make_shared<Picture>(*gradient(w, h));
+        const int64_t shift = t.value * w / 100;
+        const int lighter = w <= 320 ? 3 : 0;
+        for (int64_t y = 0; y < h * 3 / 4; ++y) {
+            for (int64_t x = 0; x < w; ++x) {
+                RGBA c = bars[static_cast<size_t>((x + shift) % w * 6 / w)];
+                for (size_t k = 0; k < 3; ++k) {
+                    c[k] = static_cast<uint8_t>(c[k] + lighter);
+                }
+                std::copy(c.begin(), c.end(), picture->rgba.begin() + 4 * (y * w + x));
+            }
+        }
+        return picture;
+    };
+    struct Case {
+        std::string name;
+        int64_t width;
+        size_t dropped;  // frames deleted from the start: the palette's frames are not those kept
+    };
+    const std::vector<Case> cases{
+        {"the clip", 640, 0}, {"a larger canvas", 1280, 0}, {"frames deleted", 640, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GIFMedia::KeptBudget budget(1 << 20);
+        frames = GIFMedia::load(fakes.services, "/in/clip.mp4", 10, GIFMedia::ClipPreviews::every,
+                                std::nullopt, budget);
+        frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(c.dropped));
+        options.dither = true;
+        options.width = c.width;
+        options.height = c.width * 9 / 16;
+        const auto real =
+            static_cast<double>(GIFMedia::encode(fakes.services, frames, options, false).data.size());
+        EXPECT_NEAR(static_cast<double>(estimate()), real, 0.1 * real);
+    }
+}

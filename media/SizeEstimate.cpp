@@ -228,14 +228,21 @@ public:
                 decode(chosen, decoded);
             });
             // The palette frames' kept pictures are converted on threads of their own while the previews'
-            // changes are found; the drawing stays on this thread.
+            // changes are found; the drawing stays on this thread. A palette made before for the same
+            // pictures is taken as it is.
             const std::vector<EncodePipeline::PaletteFrame> paletteFrames =
                 EncodePipeline::choosePaletteFrames(frames_, options_.quality);
             const std::vector<std::optional<GIFFrame>> paletteInFull = drawnInFull(paletteFrames);
+            const std::string paletteKey = paletteKeyOf(paletteFrames, paletteInFull);
+            const auto known = cache_.palettes.find(paletteKey);
+            const bool paletteKnown = known != cache_.palettes.end();
+            if (paletteKnown) {
+                palette_ = known->second;
+            }
             PalettePictures ahead(paletteFrames.size());
             {
                 std::vector<std::jthread> converting;
-                for (size_t t = 0; t < kConverters; ++t) {
+                for (size_t t = 0; t < (paletteKnown ? 0 : kConverters); ++t) {
                     converting.emplace_back([this, &paletteInFull, &ahead, token = runningStopToken()] {
                         CancellationScope scope(token);
                         convertAhead(paletteInFull, ahead);
@@ -248,7 +255,13 @@ public:
                         const FrameChanges::Change& change) { keep(candidates, i, before, now, change); },
                     compression_.reuse);
             }
-            palette_ = exportPalette(paletteFrames, paletteInFull, ahead.pictures);
+            if (!paletteKnown) {
+                palette_ = exportPalette(paletteFrames, paletteInFull, ahead.pictures);
+                if (cache_.palettes.size() >= kPicturesKept) {
+                    cache_.palettes.clear();
+                }
+                cache_.palettes[paletteKey] = palette_;
+            }
             repeat_ = repeatCost(drawSmall(0));
 
             std::vector<PairJob> jobs = pairJobs(candidates, changes);
@@ -364,11 +377,27 @@ private:
                 }
             }
             if (nearest) {
+                // Its time too: the picture drawn is that one's.
                 drawn[k] = frame;
                 drawn[k]->kept = nearest->kept;
+                drawn[k]->time = nearest->time;
             }
         }
         return drawn;
+    }
+
+    // Everything the palette of `chosen` depends on: each frame's picture and placement, whether it is
+    // drawn at full size (`drawn`) or from its preview, its weight, and the colour settings.
+    std::string paletteKeyOf(const std::vector<EncodePipeline::PaletteFrame>& chosen,
+                             const std::vector<std::optional<GIFFrame>>& drawn) const {
+        std::string key;
+        for (size_t k = 0; k < chosen.size(); ++k) {
+            const GIFFrame& frame = drawn[k] ? *drawn[k] : frames_[static_cast<size_t>(chosen[k].position)];
+            key += measureKey(frame, options_, transparency_);
+            key += drawn[k] ? "|full|" : "|preview|";
+            key += std::to_string(chosen[k].weight) + ';';
+        }
+        return key;
     }
 
     struct PalettePictures {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "encoder/GIFPalette.h"
 #include "media/GIFFrame.h"
 #include "media/GIFOptions.h"
 #include "media/Renderer.h"
@@ -44,6 +45,8 @@ struct EstimateCache {
     // By neighbour pair, at full size.
     std::map<std::string, PairBytes> pairs;
     std::map<std::string, Decoded> pictures;
+    // By the pictures it is made of and the colour settings.
+    std::map<std::string, GIFPalette> palettes;
     // The clips the last estimate decoded from, left open (those its document shows, up to four and
     // four 1080p pictures' worth): the next one decodes from them without opening and probing the files
     // again, and an estimate does not wait for them to close.

@@ -647,20 +647,44 @@ TEST_F(SizeEstimate, ThePaletteIsTheExportsAlsoWhereThePreviewsShowOtherColours)
         std::string name;
         int64_t width;
         size_t dropped;  // frames deleted from the start: the palette's frames are not those kept
+        GIFQuality quality;
+        double x;  // the pictures moved right by this many canvas pixels
     };
     const std::vector<Case> cases{
-        {"the clip", 640, 0}, {"a larger canvas", 1280, 0}, {"frames deleted", 640, 3}};
+        {"the clip", 640, 0, GIFQuality::standard, 0},
+        {"frames deleted", 640, 3, GIFQuality::standard, 0},
+        {"compact colours", 640, 0, GIFQuality::compact, 0},
+        {"moved over the background", 640, 0, GIFQuality::standard, 160},
+        {"a larger canvas", 1280, 0, GIFQuality::standard, 0},
+    };
+    // One cache throughout, as the editor's: each estimate is the one made afresh. (The larger canvas
+    // comes last: a smaller one after it would take its pictures, decoded larger, and scale them down.)
+    GIFMedia::EstimateCache cache;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GIFMedia::KeptBudget budget(1 << 20);
         frames = GIFMedia::load(fakes.services, "/in/clip.mp4", 10, GIFMedia::ClipPreviews::every,
                                 std::nullopt, budget);
         frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(c.dropped));
+        for (GIFFrame& frame : frames) {
+            frame.x = c.x;
+        }
         options.dither = true;
+        options.quality = c.quality;
         options.width = c.width;
         options.height = c.width * 9 / 16;
         const auto real =
             static_cast<double>(GIFMedia::encode(fakes.services, frames, options, false).data.size());
-        EXPECT_NEAR(static_cast<double>(estimate()), real, 0.1 * real);
+        const int64_t estimated = estimate(&cache);
+        EXPECT_NEAR(static_cast<double>(estimated), real, 0.1 * real);
+        EXPECT_EQ(estimated, estimate());
+
+        // A change of timing draws no palette frame at full size again.
+        for (GIFFrame& frame : frames) {
+            frame.duration = 0.2;
+        }
+        fakes.video.keptPictures = 0;
+        estimate(&cache);
+        EXPECT_EQ(fakes.video.keptPictures, 0);
     }
 }

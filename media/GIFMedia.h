@@ -41,10 +41,12 @@ class KeptBudget {
 public:
     explicit KeptBudget(int64_t bytes);
 
-    // `picture`, counted against the budget until its last copy is dropped; nullptr when it does not fit.
-    SharedKept admit(SharedKept picture);
+    // `picture`, counted against the budget until its last copy is dropped; nullptr when it does not fit
+    // with `spare` bytes left over.
+    SharedKept admit(SharedKept picture, int64_t spare = 0);
 
     int64_t used() const noexcept;
+    int64_t limit() const noexcept;
 
 private:
     struct State {

@@ -25,6 +25,7 @@ constexpr double kLongestClip = 30.001;
 constexpr double kCountTolerance = 0.00001;
 constexpr double kShortestTail = 0.02;
 constexpr int64_t kKeptBytes = int64_t{64} << 20;
+constexpr int64_t kPaletteSpare = 4;  // the share of the kept budget the palette's pictures leave
 
 const char* const kUnreadableImage = "Unsupported or unreadable image.";
 const char* const kTooLong = "Video clips must be 30 seconds or shorter.";
@@ -131,8 +132,9 @@ public:
             }
         }
         neighbourOnly_.reset();
+        // The palette's pictures leave a quarter of the budget to the picks of clips imported later.
         if (!frame.kept && std::binary_search(palette_.begin(), palette_.end(), i)) {
-            keep(frame);
+            frame.kept = budget_.admit(source_.keep(), budget_.limit() / kPaletteSpare);
         }
         if (!frame.kept && i + 1 < count_ && (i == 1 || picks_.looksAt(next, i + 2 == count_))) {
             keep(frame);
@@ -376,14 +378,14 @@ KeptBudget::KeptBudget(int64_t bytes) : state_(std::make_shared<State>()) {
     state_->limit = bytes;
 }
 
-SharedKept KeptBudget::admit(SharedKept picture) {
+SharedKept KeptBudget::admit(SharedKept picture, int64_t spare) {
     if (!picture) {
         return nullptr;
     }
     const int64_t bytes = picture->bytes();
     int64_t used = state_->used.load();
     do {
-        if (used + bytes > state_->limit) {
+        if (used + bytes + spare > state_->limit) {
             return nullptr;
         }
     } while (!state_->used.compare_exchange_weak(used, used + bytes));
@@ -404,6 +406,10 @@ SharedKept KeptBudget::admit(SharedKept picture) {
 
 int64_t KeptBudget::used() const noexcept {
     return state_->used.load();
+}
+
+int64_t KeptBudget::limit() const noexcept {
+    return state_->limit;
 }
 
 KeptBudget& keptBudget() {

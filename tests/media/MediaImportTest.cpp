@@ -535,8 +535,9 @@ TEST(MediaImport, AClipKeepsThePicturesItsEstimateWritesAtFullSize) {
     }
 }
 
-// The budget bounds the kept pictures alive, over all imports; a frame's copies share its picture, and
-// the bytes come back with the last of them.
+// The budget bounds the kept pictures alive, over all imports, and the palette's pictures leave a
+// quarter of it to the picks of clips imported later; a frame's copies share its picture, and the bytes
+// come back with the last of them.
 TEST(MediaImport, KeptPicturesStayWithinTheirBudget) {
     FakeServices fakes;
     FakeClip clip;
@@ -546,17 +547,17 @@ TEST(MediaImport, KeptPicturesStayWithinTheirBudget) {
     GIFMedia::KeptBudget budget(12 * fakes.video.keptBytes);
     std::vector<GIFFrame> first = GIFMedia::load(fakes.services, "/in/c.mp4", 10,
                                                  GIFMedia::ClipPreviews::every, std::nullopt, budget);
-    EXPECT_EQ(keptFrames(first).size(), 11U);
+    EXPECT_EQ(keptFrames(first), (std::set<size_t>{0, 1, 4, 5, 15, 30, 45, 60, 75}));
     std::vector<GIFFrame> second = GIFMedia::load(fakes.services, "/in/c.mp4", 10,
                                                   GIFMedia::ClipPreviews::every, std::nullopt, budget);
-    EXPECT_EQ(keptFrames(second), (std::set<size_t>{0}));
+    EXPECT_EQ(keptFrames(second), (std::set<size_t>{0, 1, 4}));
     EXPECT_EQ(budget.used(), 12 * fakes.video.keptBytes);
 
     std::vector<GIFFrame> copies = first;
     first.clear();
     EXPECT_EQ(budget.used(), 12 * fakes.video.keptBytes);
     second.clear();
-    EXPECT_EQ(budget.used(), 11 * fakes.video.keptBytes);
+    EXPECT_EQ(budget.used(), 9 * fakes.video.keptBytes);
     copies.clear();
     EXPECT_EQ(budget.used(), 0);
 }

@@ -346,7 +346,7 @@ private:
 
     // The export draws its palette frames at full size, and a screen's exact flat colours fall on other
     // entries in a palette of previews, where they are dithered differently: that moved such a clip's
-    // estimate by 20 %. So a clip's palette frame is drawn as the export draws it, from the picture the
+    // estimate by 16 %. So a clip's palette frame is drawn as the export draws it, from the picture the
     // import kept for it (GIFFrame::kept), converted at the drawn size. Where the import kept none (the
     // clip does not begin the document, frames were deleted), the kept picture of that clip nearest in
     // time stands in, if no farther than the next palette frame: a full-size picture of a neighbour

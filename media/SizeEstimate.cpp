@@ -9,6 +9,7 @@
 #include <functional>
 #include <iomanip>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -17,6 +18,7 @@
 
 #include "encoder/Cancellation.h"
 #include "encoder/GIFEncoder.h"
+#include "encoder/NearestMapping.h"
 #include "media/EncodePipeline.h"
 #include "media/FrameChanges.h"
 #include "media/GIFMedia.h"
@@ -94,6 +96,63 @@ void inParallel(const std::vector<std::function<void()>>& tasks) {
         std::rethrow_exception(failure);
     }
 }
+
+// Exact mappings of one palette (NearestMapping, with reuse and one table) lent to one writer at a time:
+// what a writer learnt of the palette serves the next, which writes the same bytes with it sooner (a
+// noisy 1080p picture's mapping takes 77 ms cold, 17 ms warm).
+class Mappings {
+public:
+    // A mapping to write with, or nullptr (the writer's own), given back when it ends.
+    class Lease {
+    public:
+        Lease(Mappings* owner, std::unique_ptr<NearestMapping> mapping)
+            : owner_(owner), mapping_(std::move(mapping)) {}
+        Lease(Lease&&) noexcept = default;
+        Lease& operator=(Lease&&) = delete;
+        ~Lease() {
+            if (mapping_) {
+                owner_->giveBack(std::move(mapping_));
+            }
+        }
+        NearestMapping* get() const noexcept { return mapping_.get(); }
+
+    private:
+        Mappings* owner_;
+        std::unique_ptr<NearestMapping> mapping_;
+    };
+
+    // From now on lends mappings of `palette`.
+    void use(const GIFPalette& palette) {
+        std::lock_guard lock(mutex_);
+        palette_ = palette;
+        free_.clear();
+    }
+
+    Lease take() {
+        std::lock_guard lock(mutex_);
+        if (!palette_) {
+            return {this, nullptr};
+        }
+        if (free_.empty()) {
+            return {this, std::make_unique<NearestMapping>(*palette_)};
+        }
+        std::unique_ptr<NearestMapping> mapping = std::move(free_.back());
+        free_.pop_back();
+        return {this, std::move(mapping)};
+    }
+
+private:
+    void giveBack(std::unique_ptr<NearestMapping> mapping) {
+        std::lock_guard lock(mutex_);
+        if (palette_ && mapping->palette() == *palette_) {
+            free_.push_back(std::move(mapping));
+        }
+    }
+
+    std::mutex mutex_;
+    std::optional<GIFPalette> palette_;
+    std::vector<std::unique_ptr<NearestMapping>> free_;
+};
 
 std::string pictureKey(const GIFFrame& frame) {
     std::ostringstream key;
@@ -226,6 +285,9 @@ public:
             palette_ = EncodePipeline::palette(
                 EncodePipeline::choosePaletteFrames(frames_, options_.quality), options_, transparency_,
                 [&](const EncodePipeline::PaletteFrame& chosenFrame) { return drawSmall(chosenFrame.position); });
+            if (compression_.reuse && palette_.transparent && options_.quality != GIFQuality::high) {
+                mappings_.use(palette_);
+            }
             repeat_ = repeatCost(drawSmall(0));
             changes = FrameChanges::changes(
                 n_, [&](int64_t i) { return drawSmall(i); }, [&](int64_t i) { return samePicture(i); },
@@ -257,7 +319,8 @@ public:
         }
         checkCancellation();
 
-        const GIFEncoder header = writer(options_.width, options_.height);
+        const Mappings::Lease mapping = mappings_.take();
+        const GIFEncoder header = writer(options_.width, options_.height, mapping);
         double total = static_cast<double>(header.data().size()) + 1;  // with the trailer
         if (first_) {
             total += static_cast<double>(first_->full);
@@ -332,15 +395,18 @@ private:
                a.x == b.x && a.y == b.y;
     }
 
-    GIFEncoder writer(int64_t width, int64_t height) const { return writer(width, height, options_.dither); }
+    GIFEncoder writer(int64_t width, int64_t height, const Mappings::Lease& mapping) const {
+        return writer(width, height, options_.dither, mapping);
+    }
 
-    GIFEncoder writer(int64_t width, int64_t height, bool dither) const {
+    GIFEncoder writer(int64_t width, int64_t height, bool dither, const Mappings::Lease& mapping) const {
         return GIFEncoder(width, height, palette_, options_.quality == GIFQuality::high, dither,
-                          options_.loop, options_.count, compression_);
+                          options_.loop, options_.count, compression_, mapping.get());
     }
 
     int64_t wholeBytes(const GIFRaster& raster) const {
-        GIFEncoder encoder = writer(raster.width, raster.height);
+        const Mappings::Lease mapping = mappings_.take();
+        GIFEncoder encoder = writer(raster.width, raster.height, mapping);
         const size_t before = encoder.data().size();
         encoder.frame(raster, kAnyDelay, nullptr);
         return static_cast<int64_t>(encoder.data().size() - before);
@@ -349,7 +415,8 @@ private:
     // The writer's 1 × 1 image after `raster`, with its local table when it writes one: what a frame costs
     // besides its pixels. Undithered, since dithering writes every frame whole.
     int64_t repeatCost(const GIFRaster& raster) const {
-        GIFEncoder encoder = writer(raster.width, raster.height, false);
+        const Mappings::Lease mapping = mappings_.take();
+        GIFEncoder encoder = writer(raster.width, raster.height, false, mapping);
         encoder.frame(raster, kAnyDelay, &raster);
         const size_t before = encoder.data().size();
         encoder.frame(raster, kAnyDelay, &raster);
@@ -907,7 +974,8 @@ private:
     // place, so that it is written as the document's frame is, not whole as a last frame with
     // transparency would be.
     int64_t laterBytes(const GIFRaster& before, const GIFRaster& now) const {
-        GIFEncoder encoder = writer(before.width, before.height);
+        const Mappings::Lease mapping = mappings_.take();
+        GIFEncoder encoder = writer(before.width, before.height, mapping);
         encoder.frame(before, kAnyDelay, transparency_ ? &now : nullptr);
         const size_t start = encoder.data().size();
         encoder.frame(now, kAnyDelay, transparency_ ? &now : nullptr);
@@ -922,7 +990,8 @@ private:
     // laterBytes and, with reuse, movesBytes (else the same) on the small canvas, from one writing of
     // `before`.
     EstimateCache::PairBytes smallBytes(const GIFRaster& before, const GIFRaster& now) const {
-        GIFEncoder encoder = writer(before.width, before.height);
+        const Mappings::Lease mapping = mappings_.take();
+        GIFEncoder encoder = writer(before.width, before.height, mapping);
         encoder.frame(before, kAnyDelay, transparency_ ? &now : nullptr);
         const size_t start = encoder.data().size();
         auto after = [&](GIFEncoder& e, const GIFRaster& raster) {
@@ -1005,6 +1074,7 @@ private:
     Renderer fullSize_;  // draws the decoded pictures; the decoding thread has its own
     GIFCompression compression_;
     GIFPalette palette_;
+    mutable Mappings mappings_;
     int64_t repeat_ = 0;
     std::optional<EstimateCache::Measure> first_;  // the first frame's, unless its file cannot be read
     std::vector<int64_t> runs_;  // by frame: the number of its run of frames from one source

@@ -461,13 +461,18 @@ TEST_F(SizeEstimate, FailsAsTheEncodeDoesAndStopsWhenCancelled) {
     EXPECT_THROW(estimate(), ToolError);
     options.width = 640;
 
-    // Cancelled while the previews are drawn, or while a picture is decoded on the estimate's own thread:
-    // it stops there, and leaves the cache usable and free for the next estimate.
+    // Cancelled while the previews are drawn, at the last picture drawn (the writing goes on after it), or
+    // while a picture is decoded on the estimate's own thread: it stops there, and leaves the cache
+    // usable and free for the next estimate.
     FakeClip& clip = fakes.video.clips["/in/clip.mp4"];
-    for (const bool decoding : {false, true}) {
-        SCOPED_TRACE(decoding ? "decoding" : "drawing");
+    int draws = 0;
+    fakes.drawing.onDraw = [&] { ++draws; };
+    estimate();
+    for (const int last : {0, 1, 2}) {
+        const bool decoding = last == 2;
+        SCOPED_TRACE(decoding ? "decoding" : last ? "the last drawing" : "drawing");
         std::stop_source stop;
-        const int at = decoding ? 1 : 12;
+        const int at = decoding ? 1 : last ? draws : 12;
         int calls = 0;
         const std::function<void()> count = [&] {
             if (++calls == at) {

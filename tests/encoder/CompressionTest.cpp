@@ -327,7 +327,8 @@ TEST(Reuse, NeedsTheTransparentEntry) {
 }
 
 // A mapping lent by the caller, already filled by other writers, gives the bytes of the writer's own
-// cold one: in every scene of one table, with and without lossy coding.
+// cold one: in every scene of one table, with and without lossy coding, whether it fills a bucket's
+// block at a bucket's first pixel or hardly ever.
 TEST(Reuse, AWarmSharedMappingWritesTheSameBytesAsAColdOne) {
     for (const Scene& scene : scenes()) {
         if (scene.local) {
@@ -339,12 +340,14 @@ TEST(Reuse, AWarmSharedMappingWritesTheSameBytesAsAColdOne) {
         for (const int64_t lossy : {0, 40}) {
             SCOPED_TRACE(lossy);
             const std::vector<uint8_t> cold = encode(frames, palette, scene, {true, lossy});
-            NearestMapping shared(palette);
-            std::mt19937 random(3);
-            // Filled by a writer of other pictures and by one of these before it is lent again.
-            encode({photo(random, 0), photo(random, 1)}, palette, scene, {true, lossy}, &shared);
-            encode(frames, palette, scene, {true, lossy}, &shared);
-            EXPECT_EQ(encode(frames, palette, scene, {true, lossy}, &shared), cold);
+            for (const uint32_t fillAfter : {1u, 512u}) {
+                NearestMapping shared(palette, fillAfter);
+                std::mt19937 random(3);
+                // Filled by a writer of other pictures and by one of these before it is lent again.
+                encode({photo(random, 0), photo(random, 1)}, palette, scene, {true, lossy}, &shared);
+                encode(frames, palette, scene, {true, lossy}, &shared);
+                EXPECT_EQ(encode(frames, palette, scene, {true, lossy}, &shared), cold) << fillAfter;
+            }
         }
     }
     const GIFPalette palette = paletteOf(movingSquares(), true);

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #include "encoder/Cancellation.h"
 #include "encoder/LZW.h"
@@ -72,7 +73,7 @@ std::array<uint32_t, 256> shownWords(const GIFPalette& palette) {
 }  // namespace
 
 GIFEncoder::GIFEncoder(int64_t width, int64_t height, GIFPalette palette, bool localPalettes, bool dither,
-                       GIFLoop loop, int64_t repetitions, GIFCompression compression)
+                       GIFLoop loop, int64_t repetitions, GIFCompression compression, NearestMapping* mapping)
     : palette_(std::move(palette)),
       localPalettes_(localPalettes),
       dither_(dither),
@@ -82,7 +83,13 @@ GIFEncoder::GIFEncoder(int64_t width, int64_t height, GIFPalette palette, bool l
     if (compression_.reuse && palette_.transparent) {
         shown_.assign(static_cast<size_t>(width_ * height_), 0);
         if (!localPalettes_) {
-            nearest_.emplace(palette_);
+            if (!mapping) {
+                nearest_.emplace(palette_);
+            } else if (mapping->palette() == palette_) {
+                given_ = mapping;
+            } else {
+                throw std::invalid_argument("GIFEncoder: the mapping is of another palette");
+            }
             mapped_.assign(static_cast<size_t>(width_ * height_), 0);
         }
     }
@@ -130,8 +137,8 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
     if (reuse && localPalettes_) {
         localMapping.emplace(local);
     }
-    NearestMapping* const mapping = localMapping ? &*localMapping : nearest_ ? &*nearest_ : nullptr;
-    const bool exactOverCanvas = nearest_ && mapping == &*nearest_ && !dither_;
+    NearestMapping* const mapping = localMapping ? &*localMapping : exact();
+    const bool exactOverCanvas = mapping && mapping == exact() && !dither_;
     const auto map = [&] {
         if (exactOverCanvas && previous_) {
             mapChanged(raster, bounds);
@@ -219,6 +226,7 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
 
 void GIFEncoder::mapChanged(const GIFRaster& raster, const GIFRect& bounds) {
     indices_.resize(static_cast<size_t>(bounds.width * bounds.height));
+    NearestMapping& mapping = *exact();
     for (int64_t y = 0; y < bounds.height; ++y) {
         checkCancellation();
         const int64_t start = (bounds.y + y) * width_ + bounds.x;
@@ -239,7 +247,7 @@ void GIFEncoder::mapChanged(const GIFRaster& raster, const GIFRect& bounds) {
             std::memcpy(row + x, known + x, static_cast<size_t>(same - x));
             x = same;
             if (x < bounds.width) {
-                row[x] = nearest_->index(now + 4 * x);
+                row[x] = mapping.index(now + 4 * x);
                 ++x;
             }
         }

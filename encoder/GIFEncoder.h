@@ -43,9 +43,13 @@ class GIFEncoder {
 public:
     // Writes the header, logical screen, global colour table and, unless `loop` is none, the looping
     // extension (repetitions clamped to 1...99 when `loop` is count). width and height are 1...4096 and
-    // the palette holds 1...256 colours; neither is checked.
+    // the palette holds 1...256 colours; neither is checked. With reuse and one table, `mapping` (of
+    // this palette, else std::invalid_argument) maps the frames in place of a mapping of the writer's own,
+    // so that what it learnt of the palette for other writers serves this one: the bytes are the same.
+    // It must outlive the writer and its copies and serve one of them at a time.
     GIFEncoder(int64_t width, int64_t height, GIFPalette palette, bool localPalettes, bool dither,
-               GIFLoop loop, int64_t repetitions, GIFCompression compression = {});
+               GIFLoop loop, int64_t repetitions, GIFCompression compression = {},
+               NearestMapping* mapping = nullptr);
 
     // Appends one image: `raster` is the full canvas, `delay` in hundredths of a second, `following` the
     // raster written next or nullptr for the last frame. Writes only the changed rectangle when it can.
@@ -90,6 +94,7 @@ private:
     // With reuse and one table: the mapping of every frame and, without dithering, the index it gave each
     // pixel of the canvas as the last frame left it, which a pixel that has not changed keeps.
     std::optional<NearestMapping> nearest_;
+    NearestMapping* given_ = nullptr;  // used instead of nearest_
     std::vector<uint8_t> mapped_;
     // With reuse: whether a frame so far had a transparent pixel. Until one has, the transparent entry
     // serves reuse alone and frames are never wiped.
@@ -99,7 +104,9 @@ private:
     std::vector<uint8_t> compressed_;
     std::vector<uint64_t> same_;  // one row of reuseShown's marks, a bit per pixel
 
-    // Maps `bounds` of `raster` into indices_ as nearest_ does, taking the index of each pixel equal to
+    // The mapping of every frame with reuse and one table, else nullptr.
+    NearestMapping* exact() noexcept { return given_ ? given_ : nearest_ ? &*nearest_ : nullptr; }
+    // Maps `bounds` of `raster` into indices_ as exact() does, taking the index of each pixel equal to
     // the last frame's from mapped_.
     void mapChanged(const GIFRaster& raster, const GIFRect& bounds);
     // Turns runs of the indices of `bounds` that show what shown_ shows (with lossy coding: a colour

@@ -7,8 +7,9 @@
 
 #include "encoder/Cancellation.h"
 
-NearestMapping::NearestMapping(GIFPalette palette)
+NearestMapping::NearestMapping(GIFPalette palette, uint32_t fillAfter)
     : palette_(std::move(palette)),
+      fillAfter_(std::clamp<uint32_t>(fillAfter, 1, kCounting - 1)),
       search_(palette_.colors, palette_.transparent ? 1 : 0),
       blockOf_(kBucketCount, 0) {}
 
@@ -21,7 +22,7 @@ uint8_t NearestMapping::visit(size_t bucket, int r, int g, int b) {
         }
     }
     const uint32_t met = (block & ~kCounting) + 1;
-    if (met < kFillAfter) {
+    if (met < fillAfter_) {
         block = kCounting | met;
         return static_cast<uint8_t>(search_.nearest(r, g, b, -1));
     }

@@ -15,7 +15,9 @@
 // to the same entry in every frame, so that an area that stays the same keeps its indices.
 class NearestMapping {
 public:
-    explicit NearestMapping(GIFPalette palette);
+    // `fillAfter` (at least 1) is how many pixels of a 15-bit bucket are searched for one by one before
+    // its every colour is found at once (below): a mapping that serves a few frames does better with more.
+    explicit NearestMapping(GIFPalette palette, uint32_t fillAfter = kFillAfter);
 
     // The indices of the pixels of `bounds` (within `raster`) row by row in `out` (resized to fit): with a
     // transparent entry, pixels of alpha below 128 take 0 and no other pixel does. With `dither`, each
@@ -34,7 +36,7 @@ public:
     const GIFPalette& palette() const noexcept { return palette_; }
 
 private:
-    // The entry of every colour of a 15-bit bucket is found at once once kFillAfter pixels of it were
+    // The entry of every colour of a 15-bit bucket is found at once once fillAfter_ pixels of it were
     // met, and kept in a block of 512 (or, when they share one entry, as that entry alone): a pixel then
     // costs one look-up, however many entries lie near. Until then each searches the bucket's list, so
     // that the buckets of a few stray pixels cost no block.
@@ -61,10 +63,11 @@ private:
     uint8_t visit(size_t bucket, int r, int g, int b);
 
     GIFPalette palette_;
+    uint32_t fillAfter_;
     // Cells of 8 levels a side, a bucket each, whose candidate lists fill the blocks.
     colorsearch::Search<3> search_;
     // Per bucket (RGB::bucket): 0 until met, kCounting | the pixels met while they are fewer than
-    // kFillAfter, then kShared | the entry of all its colours, or 1 + the number of its block.
+    // fillAfter_, then kShared | the entry of all its colours, or 1 + the number of its block.
     std::vector<uint32_t> blockOf_;
     std::vector<uint8_t> blocks_;
 };

@@ -29,13 +29,38 @@ int far(const uint8_t* p, const uint8_t* q, int levels = kMovedLevels) {
     return result;
 }
 
+// Four pixels of a raster, and their four words.
+using Bytes = uint8_t __attribute__((vector_size(16)));
+using Words = uint32_t __attribute__((vector_size(16)));
+
+Bytes fourAt(const uint8_t* p) {
+    Bytes bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    return bytes;
+}
+
+// far() of four pixels at once: all ones in the word of each pixel that differs by more than `levels`.
+Words farFour(Bytes a, Bytes b, Bytes levels) {
+    const auto above = reinterpret_cast<Bytes>(a > b);
+    const Bytes difference = ((a - b) & above) | ((b - a) & ~above);
+    const auto over = reinterpret_cast<Words>(difference > levels);
+    return reinterpret_cast<Words>(over != Words{});
+}
+
 // The pixels of `rect` that differ between `a` and `b` by more than kMovedLevels in a component.
 int64_t moved(const GIFRaster& a, const GIFRaster& b, const GIFRect& rect) {
+    const Bytes levels = Bytes{} + static_cast<uint8_t>(kMovedLevels);
     int64_t count = 0;
     for (int64_t y = rect.y; y < rect.y + rect.height; ++y) {
         const uint8_t* p = a.pixels.data() + 4 * (y * a.width + rect.x);
         const uint8_t* q = b.pixels.data() + 4 * (y * b.width + rect.x);
-        for (int64_t x = 0; x < rect.width; ++x, p += 4, q += 4) {
+        Words row{};
+        int64_t x = 0;
+        for (; x + 4 <= rect.width; x += 4, p += 16, q += 16) {
+            row -= farFour(fourAt(p), fourAt(q), levels);  // all ones is −1
+        }
+        count += row[0] + row[1] + row[2] + row[3];
+        for (; x < rect.width; ++x, p += 4, q += 4) {
             count += far(p, q);
         }
     }
@@ -107,12 +132,24 @@ std::vector<Change> changes(int64_t n, const std::function<GIFRaster(int64_t)>& 
 }
 
 GIFRaster settled(const GIFRaster& before, const GIFRaster& now, double scale) {
-    const int levels =
-        scale > 0 && scale < 1 ? static_cast<int>(std::lround(kMovedLevels / scale)) : kMovedLevels;
+    const int levels = std::min<int>(
+        255, scale > 0 && scale < 1 ? static_cast<int>(std::lround(kMovedLevels / scale)) : kMovedLevels);
+    const Bytes fourLevels = Bytes{} + static_cast<uint8_t>(levels);
     GIFRaster result = now;
-    for (size_t i = 0; i + 3 < result.pixels.size() && i + 3 < before.pixels.size(); i += 4) {
-        if (!far(before.pixels.data() + i, now.pixels.data() + i, levels)) {
-            std::memcpy(result.pixels.data() + i, before.pixels.data() + i, 4);
+    const size_t size = std::min(result.pixels.size(), before.pixels.size()) / 4 * 4;
+    uint8_t* const out = result.pixels.data();
+    const uint8_t* const old = before.pixels.data();
+    size_t i = 0;
+    for (; i + 16 <= size; i += 16) {
+        const Bytes was = fourAt(old + i);
+        const Bytes is = fourAt(out + i);
+        const auto keep = reinterpret_cast<Bytes>(farFour(is, was, fourLevels));  // the pixels that moved
+        const Bytes four = (is & keep) | (was & ~keep);
+        std::memcpy(out + i, &four, sizeof four);
+    }
+    for (; i < size; i += 4) {
+        if (!far(old + i, out + i, levels)) {
+            std::memcpy(out + i, old + i, 4);
         }
     }
     return result;

@@ -5,10 +5,13 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <future>
 #include <iomanip>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -17,6 +20,7 @@
 
 #include "encoder/Cancellation.h"
 #include "encoder/GIFEncoder.h"
+#include "encoder/NearestMapping.h"
 #include "media/EncodePipeline.h"
 #include "media/FrameChanges.h"
 #include "media/GIFMedia.h"
@@ -59,45 +63,173 @@ constexpr int64_t kAnyDelay = 10;  // a delay's value does not change a frame's 
 
 // Threads besides the calling one that write the estimate's pictures: the writer spends 30–40 ns a
 // pixel, so a dozen pairs on the small canvas take 40 ms on one thread.
-constexpr size_t kWriters = 2;
+constexpr size_t kWriters = 3;
+// Full-size pictures' writings drawn and not yet ended, at most, since each holds its pictures.
+constexpr int64_t kMeasuringTasks = 4;
 // Threads that convert the palette frames' kept pictures, and the most bytes of them held at a time (eight
 // 1280 × 720 canvases); beyond, the rest are converted as they are drawn.
 constexpr size_t kConverters = 2;
 constexpr int64_t kAheadBytes = int64_t{32} << 20;
 
-// Runs `tasks` on the calling thread and up to kWriters others, under the running job's cancellation;
-// rethrows the first task's exception once all have ended.
-void inParallel(const std::vector<std::function<void()>>& tasks) {
-    std::atomic<size_t> next = 0;
-    std::mutex failed;
-    std::exception_ptr failure;
-    auto work = [&] {
-        for (size_t k = next++; k < tasks.size(); k = next++) {
-            try {
-                tasks[k]();
-            } catch (...) {
-                std::lock_guard lock(failed);
-                if (!failure) {
-                    failure = std::current_exception();
-                }
-                next = tasks.size();
-            }
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (size_t t = 0; t < kWriters && t + 1 < tasks.size(); ++t) {
-            helpers.emplace_back([&work, token = runningStopToken()] {
+// Writes the estimate's pictures on kWriters threads of their own, under the running job's
+// cancellation, while the calling thread draws the next ones. Tasks start in the order they are added.
+// Waiting writes on the calling thread too; the first failure drops the tasks not yet started and is
+// rethrown by wait(). Ending abandons the tasks not started and waits for those running.
+class Writers {
+public:
+    Writers() {
+        for (size_t t = 0; t < kWriters; ++t) {
+            threads_.emplace_back([this, token = runningStopToken()] {
                 CancellationScope scope(token);
                 work();
             });
         }
-        work();
     }
-    if (failure) {
-        std::rethrow_exception(failure);
+    Writers(const Writers&) = delete;
+    Writers& operator=(const Writers&) = delete;
+    ~Writers() {
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+            unstarted_ -= queue_.size();
+            queue_.clear();
+        }
+        changed_.notify_all();
+        threads_.clear();  // joins them
     }
-}
+
+    void add(std::function<void()> task) {
+        {
+            std::lock_guard lock(mutex_);
+            if (failure_) {
+                return;
+            }
+            queue_.push_back(std::move(task));
+            ++unstarted_;
+        }
+        changed_.notify_one();
+    }
+
+    // Writes until `done()`, or every task added has ended, and rethrows the first failure.
+    void wait(const std::function<bool()>& done = {}) {
+        std::unique_lock lock(mutex_);
+        while (!failure_ && !(done ? done() : unstarted_ + running_ == 0)) {
+            if (queue_.empty()) {
+                changed_.wait(lock);
+                continue;
+            }
+            runNext(lock);
+        }
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+    }
+
+private:
+    void work() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+            if (closing_) {
+                return;
+            }
+            runNext(lock);
+        }
+    }
+
+    // Runs the first task waiting, unlocked.
+    void runNext(std::unique_lock<std::mutex>& lock) {
+        std::function<void()> task = std::move(queue_.front());
+        queue_.pop_front();
+        --unstarted_;
+        ++running_;
+        lock.unlock();
+        std::exception_ptr failed;
+        try {
+            task();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        lock.lock();
+        --running_;
+        if (failed && !failure_) {
+            failure_ = failed;
+            unstarted_ -= queue_.size();
+            queue_.clear();
+        }
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::function<void()>> queue_;
+    size_t unstarted_ = 0;
+    size_t running_ = 0;
+    bool closing_ = false;
+    std::exception_ptr failure_;
+    std::vector<std::jthread> threads_;
+};
+
+// Exact mappings of one palette (NearestMapping, with reuse and one table) lent to one writer at a time:
+// what a writer learnt of the palette serves the next, which writes the same bytes with it sooner (a
+// noisy 1080p picture's mapping takes 77 ms cold, 17 ms warm).
+class Mappings {
+public:
+    // A bucket's block costs 512 searches, which the few frames the estimate writes seldom repay: its
+    // pixels are searched one by one until they would have cost as many.
+    static constexpr uint32_t kFillAfter = 512;
+
+    // A mapping to write with, or nullptr (the writer's own), given back when it ends.
+    class Lease {
+    public:
+        Lease(Mappings* owner, std::unique_ptr<NearestMapping> mapping)
+            : owner_(owner), mapping_(std::move(mapping)) {}
+        Lease(Lease&&) noexcept = default;
+        Lease& operator=(Lease&&) = delete;
+        ~Lease() {
+            if (mapping_) {
+                owner_->giveBack(std::move(mapping_));
+            }
+        }
+        NearestMapping* get() const noexcept { return mapping_.get(); }
+
+    private:
+        Mappings* owner_;
+        std::unique_ptr<NearestMapping> mapping_;
+    };
+
+    // From now on lends mappings of `palette`.
+    void use(const GIFPalette& palette) {
+        std::lock_guard lock(mutex_);
+        palette_ = palette;
+        free_.clear();
+    }
+
+    Lease take() {
+        std::lock_guard lock(mutex_);
+        if (!palette_) {
+            return {this, nullptr};
+        }
+        if (free_.empty()) {
+            return {this, std::make_unique<NearestMapping>(*palette_, kFillAfter)};
+        }
+        std::unique_ptr<NearestMapping> mapping = std::move(free_.back());
+        free_.pop_back();
+        return {this, std::move(mapping)};
+    }
+
+private:
+    void giveBack(std::unique_ptr<NearestMapping> mapping) {
+        std::lock_guard lock(mutex_);
+        if (palette_ && mapping->palette() == *palette_) {
+            free_.push_back(std::move(mapping));
+        }
+    }
+
+    std::mutex mutex_;
+    std::optional<GIFPalette> palette_;
+    std::vector<std::unique_ptr<NearestMapping>> free_;
+};
 
 std::string pictureKey(const GIFFrame& frame) {
     std::ostringstream key;
@@ -227,67 +359,136 @@ public:
                 CancellationScope scope(token);
                 decode(chosen, decoded);
             });
-            // The palette frames' kept pictures are converted on threads of their own while the previews'
-            // changes are found; the drawing stays on this thread. A palette made before for the same
-            // pictures is taken as it is.
+            // Every picture is written while the next is drawn: the palette first, then the pairs as
+            // the frames' changes find them and the full-size pictures as they are decoded. The palette
+            // frames are drawn as the export draws them, from the pictures the import kept, converted
+            // on threads of their own; a palette made before for the same pictures is taken as it is.
             const std::vector<EncodePipeline::PaletteFrame> paletteFrames =
                 EncodePipeline::choosePaletteFrames(frames_, options_.quality);
             const std::vector<std::optional<GIFFrame>> paletteInFull = drawnInFull(paletteFrames);
             const std::string paletteKey = paletteKeyOf(paletteFrames, paletteInFull);
             const auto known = cache_.palettes.find(paletteKey);
-            const bool paletteKnown = known != cache_.palettes.end();
-            if (paletteKnown) {
-                palette_ = known->second;
+            const bool paletteCached = known != cache_.palettes.end();
+            // Drawn here, since only this thread draws; the palette itself is made by a writer. The
+            // kept pictures are converted on threads of their own first.
+            std::vector<GIFRaster> paletteRasters;
+            if (!paletteCached) {
+                PalettePictures ahead(paletteFrames.size());
+                {
+                    std::vector<std::jthread> converting;
+                    for (size_t t = 0; t < kConverters; ++t) {
+                        converting.emplace_back([this, &paletteInFull, &ahead, token = runningStopToken()] {
+                            CancellationScope scope(token);
+                            convertAhead(paletteInFull, ahead);
+                        });
+                    }
+                }
+                checkCancellation();
+                paletteRasters = drawPaletteFrames(paletteFrames, paletteInFull, ahead.pictures);
             }
-            PalettePictures ahead(paletteFrames.size());
+            std::promise<void> paletteMade;
+            paletteKnown_ = paletteMade.get_future().share();
+            std::deque<PairJob> jobs;
+            std::vector<MeasureWork> works(chosen.size());
+            std::vector<GIFRaster> smallPictures(chosen.size());
+            size_t started = 0;
+            std::atomic<int64_t> measuring = 0;  // tasks of full-size pictures not ended
+            Writers writers;
+            writers.add([&] {
+                try {
+                    if (paletteCached) {
+                        palette_ = known->second;
+                    } else {
+                        size_t next = 0;
+                        palette_ = EncodePipeline::palette(paletteFrames, options_, transparency_,
+                                                           [&](const EncodePipeline::PaletteFrame&) {
+                                                               return std::move(paletteRasters[next++]);
+                                                           });
+                    }
+                    if (compression_.reuse && palette_.transparent && options_.quality != GIFQuality::high) {
+                        mappings_.use(palette_);
+                    }
+                    paletteMade.set_value();
+                } catch (...) {
+                    paletteMade.set_exception(std::current_exception());
+                    throw;
+                }
+            });
             {
-                std::vector<std::jthread> converting;
-                for (size_t t = 0; t < (paletteKnown ? 0 : kConverters); ++t) {
-                    converting.emplace_back([this, &paletteInFull, &ahead, token = runningStopToken()] {
-                        CancellationScope scope(token);
-                        convertAhead(paletteInFull, ahead);
+                GIFRaster first = drawSmall(0);
+                writers.add([this, first = std::move(first)] { repeat_ = repeatCost(first); });
+            }
+            const auto submitPair = [&](PairJob job) {
+                jobs.push_back(std::move(job));
+                PairJob& added = jobs.back();
+                writers.add([this, &added] { writePair(added); });
+            };
+            const auto poll = [&] {
+                while (started < chosen.size() && measuring.load() < kMeasuringTasks) {
+                    {
+                        std::lock_guard lock(decoded.mutex);
+                        if (decoded.ready <= started && !decoded.over) {
+                            return;
+                        }
+                    }
+                    startMeasure(chosen[started], works[started], writers, measuring);
+                    ++started;
+                }
+            };
+            changes = FrameChanges::changes(
+                n_, [&](int64_t i) { return drawSmall(i); }, [&](int64_t i) { return samePicture(i); },
+                transparency_, transparency_, options_.dither,
+                [&](int64_t i, const GIFRaster& before, const GIFRaster& now,
+                    const FrameChanges::Change& change) {
+                    if (std::optional<PairJob> job = keep(candidates, i, before, now, change)) {
+                        submitPair(std::move(*job));
+                    }
+                    poll();
+                },
+                compression_.reuse);
+            for (PairJob& job : pairJobs(candidates, changes, jobs)) {
+                submitPair(std::move(job));
+            }
+            for (size_t k = 0; k < chosen.size(); ++k) {
+                if (!chosen[k].known) {
+                    smallPictures[k] = drawSmall(chosen[k].position);
+                    writers.add([&, k] {
+                        chosen[k].small = {0, wholeBytes(smallPictures[k])};
+                        smallPictures[k] = {};
                     });
                 }
-                changes = FrameChanges::changes(
-                    n_, [&](int64_t i) { return drawSmall(i); }, [&](int64_t i) { return samePicture(i); },
-                    transparency_, transparency_, options_.dither,
-                    [&](int64_t i, const GIFRaster& before, const GIFRaster& now,
-                        const FrameChanges::Change& change) { keep(candidates, i, before, now, change); },
-                    compression_.reuse);
             }
-            if (!paletteKnown) {
-                palette_ = exportPalette(paletteFrames, paletteInFull, ahead.pictures);
+            while (started < chosen.size()) {
+                {
+                    std::unique_lock lock(decoded.mutex);
+                    decoded.changed.wait(lock, [&] { return decoded.ready > started || decoded.over; });
+                }
+                writers.wait([&] { return measuring.load() < kMeasuringTasks; });
+                checkCancellation();
+                startMeasure(chosen[started], works[started], writers, measuring);
+                ++started;
+            }
+            writers.wait();
+            if (!paletteCached) {
                 if (cache_.palettes.size() >= kPicturesKept) {
                     cache_.palettes.clear();
                 }
                 cache_.palettes[paletteKey] = palette_;
             }
-            repeat_ = repeatCost(drawSmall(0));
-
-            std::vector<PairJob> jobs = pairJobs(candidates, changes);
-            pairs.resize(jobs.size());
-            std::vector<GIFRaster> smallPictures(chosen.size());
-            std::vector<std::function<void()>> tasks;
-            for (size_t k = 0; k < jobs.size(); ++k) {
-                tasks.emplace_back([&, k] {
-                    pairs[k] = encodePair(jobs[k].position, jobs[k].previous, jobs[k].now, changes);
-                });
+            for (const PairJob& job : jobs) {
+                pairs.push_back(pairOf(job));
             }
-            for (size_t k = 0; k < chosen.size(); ++k) {
-                if (!chosen[k].known) {
-                    smallPictures[k] = drawSmall(chosen[k].position);
-                    tasks.emplace_back([&, k] { chosen[k].small = {0, wholeBytes(smallPictures[k])}; });
-                }
-            }
-            inParallel(tasks);
             std::sort(pairs.begin(), pairs.end(),
                       [](const Pair& a, const Pair& b) { return a.position < b.position; });
             weigh(pairs);
-            measure(chosen, decoded);
+            for (size_t k = 0; k < chosen.size(); ++k) {
+                finishMeasure(chosen[k], works[k]);
+            }
         }
         checkCancellation();
 
-        const GIFEncoder header = writer(options_.width, options_.height);
+        const Mappings::Lease mapping = lease();
+        const GIFEncoder header = writer(options_.width, options_.height, mapping);
         double total = static_cast<double>(header.data().size()) + 1;  // with the trailer
         if (first_) {
             total += static_cast<double>(first_->full);
@@ -413,7 +614,7 @@ private:
     }
 
     // Converts the kept pictures of `drawn` until kAheadBytes of them are held; a picture that fails is
-    // left to exportPalette.
+    // left to drawPaletteFrames.
     void convertAhead(const std::vector<std::optional<GIFFrame>>& drawn, PalettePictures& ahead) const {
         Renderer kept(services_, options_, false);
         fromKept(kept);
@@ -432,28 +633,30 @@ private:
         }
     }
 
-    // The palette of `chosen` (choosePaletteFrames), drawn at full size where `drawn` says so, with the
-    // pictures convertAhead converted.
-    GIFPalette exportPalette(const std::vector<EncodePipeline::PaletteFrame>& chosen,
-                             const std::vector<std::optional<GIFFrame>>& drawn,
-                             std::vector<SharedPicture>& pictures) {
+    // The palette frames of `chosen` (choosePaletteFrames), drawn at full size where `drawn` says so,
+    // with the pictures convertAhead converted, else from their previews.
+    std::vector<GIFRaster> drawPaletteFrames(const std::vector<EncodePipeline::PaletteFrame>& chosen,
+                                             const std::vector<std::optional<GIFFrame>>& drawn,
+                                             std::vector<SharedPicture>& pictures) {
         Renderer kept(services_, options_, false);
         fromKept(kept);
-        size_t k = 0;
-        return EncodePipeline::palette(
-            chosen, options_, transparency_, [&](const EncodePipeline::PaletteFrame& chosenFrame) {
-                const std::optional<GIFFrame>& full = drawn[k];
-                SharedPicture picture = std::move(pictures[k++]);
-                if (full) {
-                    try {
-                        return picture ? kept.draw(*full, picture) : kept.draw(*full);
-                    } catch (const TaskCancelled&) {
-                        throw;
-                    } catch (const std::exception&) {
-                    }
+        std::vector<GIFRaster> rasters;
+        rasters.reserve(chosen.size());
+        for (size_t k = 0; k < chosen.size(); ++k) {
+            const std::optional<GIFFrame>& full = drawn[k];
+            SharedPicture picture = std::move(pictures[k]);
+            if (full) {
+                try {
+                    rasters.push_back(picture ? kept.draw(*full, picture) : kept.draw(*full));
+                    continue;
+                } catch (const TaskCancelled&) {
+                    throw;
+                } catch (const std::exception&) {
                 }
-                return drawSmall(chosenFrame.position);
-            });
+            }
+            rasters.push_back(drawSmall(chosen[k].position));
+        }
+        return rasters;
     }
 
     static GIFOptions scaled(GIFOptions options, const FrameChanges::SmallCanvas& small) {
@@ -474,15 +677,24 @@ private:
                a.x == b.x && a.y == b.y;
     }
 
-    GIFEncoder writer(int64_t width, int64_t height) const { return writer(width, height, options_.dither); }
+    // A mapping for a writer, once the palette is made (rethrowing what making it threw).
+    Mappings::Lease lease() const {
+        paletteKnown_.get();
+        return mappings_.take();
+    }
 
-    GIFEncoder writer(int64_t width, int64_t height, bool dither) const {
+    GIFEncoder writer(int64_t width, int64_t height, const Mappings::Lease& mapping) const {
+        return writer(width, height, options_.dither, mapping);
+    }
+
+    GIFEncoder writer(int64_t width, int64_t height, bool dither, const Mappings::Lease& mapping) const {
         return GIFEncoder(width, height, palette_, options_.quality == GIFQuality::high, dither,
-                          options_.loop, options_.count, compression_);
+                          options_.loop, options_.count, compression_, mapping.get());
     }
 
     int64_t wholeBytes(const GIFRaster& raster) const {
-        GIFEncoder encoder = writer(raster.width, raster.height);
+        const Mappings::Lease mapping = lease();
+        GIFEncoder encoder = writer(raster.width, raster.height, mapping);
         const size_t before = encoder.data().size();
         encoder.frame(raster, kAnyDelay, nullptr);
         return static_cast<int64_t>(encoder.data().size() - before);
@@ -491,7 +703,8 @@ private:
     // The writer's 1 × 1 image after `raster`, with its local table when it writes one: what a frame costs
     // besides its pixels. Undithered, since dithering writes every frame whole.
     int64_t repeatCost(const GIFRaster& raster) const {
-        GIFEncoder encoder = writer(raster.width, raster.height, false);
+        const Mappings::Lease mapping = lease();
+        GIFEncoder encoder = writer(raster.width, raster.height, false, mapping);
         encoder.frame(raster, kAnyDelay, &raster);
         const size_t before = encoder.data().size();
         encoder.frame(raster, kAnyDelay, &raster);
@@ -505,9 +718,7 @@ private:
         int64_t middle = 0;
         int64_t hi = 0;
         std::optional<int64_t> before;  // the last changed frame before the middle
-        std::optional<int64_t> chosen;  // the first from the middle on, with its two rasters
-        GIFRaster previous;
-        GIFRaster now;
+        std::optional<int64_t> chosen;  // the first from the middle on
     };
 
     std::vector<Candidate> twelfths() const {
@@ -516,16 +727,28 @@ private:
             const int64_t lo = std::max<int64_t>(1, k * n_ / kPairs);
             const int64_t hi = (k + 1) * n_ / kPairs;
             if (lo < hi) {
-                result.push_back({lo, (lo + hi) / 2, hi, {}, {}, {}, {}});
+                result.push_back({lo, (lo + hi) / 2, hi, {}, {}});
             }
         }
         return result;
     }
 
-    static void keep(std::vector<Candidate>& candidates, int64_t i, const GIFRaster& before,
-                     const GIFRaster& now, const FrameChanges::Change& change) {
+    // A pair to write on the small canvas: frame `position` after the frame before it, and what the
+    // writer wrote of it.
+    struct PairJob {
+        int64_t position = 0;
+        GIFRaster previous;
+        GIFRaster now;
+        FrameChanges::Change change;
+        EstimateCache::PairBytes bytes;
+        int64_t overhead = 0;  // with local tables; else repeat_
+    };
+
+    // Notes frame i in the twelfth it falls in, and returns its pair once it is that twelfth's.
+    static std::optional<PairJob> keep(std::vector<Candidate>& candidates, int64_t i, const GIFRaster& before,
+                                       const GIFRaster& now, const FrameChanges::Change& change) {
         if (change.repeat) {
-            return;
+            return std::nullopt;
         }
         for (Candidate& c : candidates) {
             if (i < c.lo || i >= c.hi || c.chosen) {
@@ -535,31 +758,29 @@ private:
                 c.before = i;
             } else {
                 c.chosen = i;
-                c.previous = before;
-                c.now = now;
+                return PairJob{i, before, now, change, {}, 0};
             }
         }
+        return std::nullopt;
     }
 
-    // A pair to write on the small canvas: frame `position` after the frame before it.
-    struct PairJob {
-        int64_t position = 0;
-        GIFRaster previous;
-        GIFRaster now;
-    };
-
-    // Each twelfth's pair: the frame before, then the changed frame, drawn on the small canvas.
+    // The pairs to write besides those found so far (`found`): the twelfths' without a changed frame
+    // from the middle on, and those of the runs and kinds that have none.
     std::vector<PairJob> pairJobs(std::vector<Candidate>& candidates,
-                                  const std::vector<FrameChanges::Change>& changes) {
+                                  const std::vector<FrameChanges::Change>& changes,
+                                  const std::deque<PairJob>& found) {
         std::vector<PairJob> jobs;
+        std::vector<int64_t> positions;
+        for (const PairJob& job : found) {
+            positions.push_back(job.position);
+        }
         for (Candidate& c : candidates) {
-            if (!c.chosen && c.before) {
+            if (!c.chosen && c.before &&
+                std::find(positions.begin(), positions.end(), *c.before) == positions.end()) {
                 c.chosen = c.before;
-                c.previous = drawSmall(*c.before - 1);
-                c.now = drawSmall(*c.before);
-            }
-            if (c.chosen && (jobs.empty() || jobs.back().position != *c.chosen)) {
-                jobs.push_back({*c.chosen, std::move(c.previous), std::move(c.now)});
+                positions.push_back(*c.before);
+                jobs.push_back({*c.before, drawSmall(*c.before - 1), drawSmall(*c.before),
+                                changes[static_cast<size_t>(*c.before)], {}, 0});
             }
         }
         // A run of frames from one source is priced by its own pictures, and a whole frame by a whole
@@ -582,28 +803,35 @@ private:
             }
         }
         for (int64_t i : firsts) {
-            const bool priced = std::any_of(jobs.begin(), jobs.end(), [&](const PairJob& p) {
-                return runOf(p.position) == runOf(i) && changes[static_cast<size_t>(p.position)].whole ==
-                                                            changes[static_cast<size_t>(i)].whole;
+            const bool priced = std::any_of(positions.begin(), positions.end(), [&](int64_t p) {
+                return runOf(p) == runOf(i) &&
+                       changes[static_cast<size_t>(p)].whole == changes[static_cast<size_t>(i)].whole;
             });
             if (!priced) {
-                jobs.push_back({i, drawSmall(i - 1), drawSmall(i)});
+                positions.push_back(i);
+                jobs.push_back({i, drawSmall(i - 1), drawSmall(i), changes[static_cast<size_t>(i)], {}, 0});
             }
         }
         return jobs;
     }
 
-    // The writer's bytes for frame i after frame i − 1, both drawn on the small canvas.
-    Pair encodePair(int64_t i, const GIFRaster& previous, const GIFRaster& now,
-                    const std::vector<FrameChanges::Change>& changes) const {
+    // Writes `job`'s pair, and lets go of its pictures.
+    void writePair(PairJob& job) const {
         // With local tables each frame carries one of its own colours.
-        const int64_t overhead = options_.quality == GIFQuality::high ? repeatCost(previous) : repeat_;
-        const EstimateCache::PairBytes bytes = smallBytes(previous, now);
-        const FrameChanges::Change& change = changes[static_cast<size_t>(i)];
-        const double area = static_cast<double>(change.rect.width * change.rect.height);
-        const auto beyond = static_cast<double>(std::max<int64_t>(0, bytes.bytes - overhead));
-        const double moves = std::clamp(static_cast<double>(bytes.moves - overhead), 0.0, beyond);
-        return {i, beyond / area, overhead, beyond, static_cast<double>(change.moved), area, moves};
+        if (options_.quality == GIFQuality::high) {
+            job.overhead = repeatCost(job.previous);
+        }
+        job.bytes = pairBytes(job.previous, job.now);
+        job.previous = {};
+        job.now = {};
+    }
+
+    Pair pairOf(const PairJob& job) const {
+        const int64_t overhead = options_.quality == GIFQuality::high ? job.overhead : repeat_;
+        const double area = static_cast<double>(job.change.rect.width * job.change.rect.height);
+        const auto beyond = static_cast<double>(std::max<int64_t>(0, job.bytes.bytes - overhead));
+        const double moves = std::clamp(static_cast<double>(job.bytes.moves - overhead), 0.0, beyond);
+        return {job.position, beyond / area, overhead, beyond, static_cast<double>(job.change.moved), area, moves};
     }
 
     // The pair nearest to frame i among those of its own run and kind (whole or not), else of its run,
@@ -859,63 +1087,6 @@ private:
         decoded.changed.notify_all();
     }
 
-    // Writes each chosen picture at full size once it is decoded, keeps them in the cache, and adds them
-    // to the ratios of their source and kind (flat ones only to the first frame's).
-    void measure(std::vector<Measured>& chosen, Decoded& decoded) {
-        for (size_t k = 0; k < chosen.size(); ++k) {
-            {
-                std::unique_lock lock(decoded.mutex);
-                decoded.changed.wait(lock, [&] { return decoded.ready > k || decoded.over; });
-            }
-            checkCancellation();
-            Measured& m = chosen[k];
-            const GIFFrame& frame = frames_[static_cast<size_t>(m.position)];
-            const std::string key = measureKey(frame, options_, transparency_);
-            std::optional<EstimateCache::Measure> result;
-            if (m.decode && m.picture) {
-                keepPicture(frame, m.picture);
-            }
-            if (m.decodeNeighbour && m.neighbourPicture) {
-                keepPicture(frames_[static_cast<size_t>(*m.neighbour)], m.neighbourPicture);
-            }
-            std::vector<std::function<void()>> tasks;
-            GIFRaster whole;
-            int64_t wholeFull = 0;
-            if (m.known) {
-                result = cache_.measures[key];
-            } else if (fullSizeIsPreview(frame)) {
-                result = EstimateCache::Measure{m.small.small, m.small.small};
-            } else if (m.picture) {
-                whole = fullSize_.draw(frame, m.picture);
-                tasks.emplace_back([&] { wholeFull = wholeBytes(whole); });
-            }
-            PairWork pair;
-            preparePair(m, pair, tasks);
-            inParallel(tasks);
-            if (!whole.pixels.empty()) {
-                result = EstimateCache::Measure{wholeFull, m.small.small};
-                ++cache_.measured;
-            }
-            finishPair(pair);
-            if (!result) {
-                continue;
-            }
-            if (!m.known) {
-                if (cache_.measures.size() >= kMeasuresKept) {
-                    cache_.measures.clear();
-                }
-                cache_.measures[key] = *result;
-            }
-            if (m.position == 0) {
-                first_ = result;
-            }
-            if (!flat(*result)) {
-                bySource_[frame.url.string()].add(*result, repeat_);
-                (frame.time ? clipRatio_ : stillRatio_).add(*result, repeat_);
-            }
-        }
-    }
-
     void keepPicture(const GIFFrame& frame, const SharedPicture& picture) {
         ++cache_.decoded;
         if (cache_.pictures.size() >= kPicturesKept) {
@@ -963,13 +1134,14 @@ private:
         int64_t b = 0;
         std::optional<EstimateCache::PairBytes> full;
         bool written = false;  // `full` written here rather than found in the cache
+        int64_t firstFull = 0;  // then the earlier frame's bytes, written first
         GIFRaster fullBefore;
         GIFRaster fullNow;
         GIFRaster before;  // on the small canvas
         GIFRaster now;
         FrameChanges::Change change;
         EstimateCache::PairBytes small;
-        int64_t overhead = 0;
+        int64_t overhead = 0;  // with local tables; else repeat_
     };
 
     // Draws m's pair into `w` and adds the writing of it to `tasks`.
@@ -990,10 +1162,11 @@ private:
             w.fullNow = fullSize_.draw(frames_[static_cast<size_t>(w.b)], pb);
             w.written = true;
             // Full pairs are written with reuse only.
-            w.full.emplace();
-            tasks.emplace_back([this, &w] { w.full->bytes = laterBytes(w.fullBefore, w.fullNow); });
-            tasks.emplace_back(
-                [this, &w] { w.full->moves = movesBytes(w.fullBefore, w.fullNow, small_.scale); });
+            tasks.emplace_back([this, &w] {
+                w.full = pairBytes(w.fullBefore, w.fullNow, small_.scale, &w.firstFull);
+                w.fullBefore = {};
+                w.fullNow = {};
+            });
         }
         w.active = true;
         w.before = drawSmall(w.a);
@@ -1001,8 +1174,12 @@ private:
         w.change = changeOf(w.before, w.now);
         if (!w.change.repeat) {
             tasks.emplace_back([this, &w] {
-                w.overhead = options_.quality == GIFQuality::high ? repeatCost(w.before) : repeat_;
-                w.small = smallBytes(w.before, w.now);
+                if (options_.quality == GIFQuality::high) {
+                    w.overhead = repeatCost(w.before);
+                }
+                w.small = pairBytes(w.before, w.now);
+                w.before = {};
+                w.now = {};
             });
         }
     }
@@ -1011,6 +1188,7 @@ private:
         if (!w.active) {
             return;
         }
+        const int64_t overhead = options_.quality == GIFQuality::high ? w.overhead : repeat_;
         if (w.written) {
             ++cache_.measured;
             if (cache_.pairs.size() >= kMeasuresKept) {
@@ -1021,7 +1199,7 @@ private:
         if (w.change.repeat) {
             return;
         }
-        const auto small = static_cast<double>(std::max<int64_t>(0, w.small.bytes - w.overhead));
+        const auto small = static_cast<double>(std::max<int64_t>(0, w.small.bytes - overhead));
         const double smallArea = static_cast<double>(small_.width * small_.height);
         double area = smallArea;
         if (!w.change.whole) {
@@ -1037,36 +1215,99 @@ private:
         const Pair own{0, small / changedArea, 0, small, static_cast<double>(w.change.moved), changedArea};
         const double predicted = priced(own, static_cast<double>(w.change.moved), area, runOf(w.b));
         PairRatio& r = pairRatios_[frames_[static_cast<size_t>(w.b)].url.string()];
-        const auto full = static_cast<double>(std::max<int64_t>(0, w.full->bytes - w.overhead));
+        const auto full = static_cast<double>(std::max<int64_t>(0, w.full->bytes - overhead));
         r.full += full;
         r.predicted += predicted;
         r.small += small;
-        r.fullMoves += std::clamp(static_cast<double>(w.full->moves - w.overhead), 0.0, full);
-        r.smallMoves += std::clamp(static_cast<double>(w.small.moves - w.overhead), 0.0, small);
+        r.fullMoves += std::clamp(static_cast<double>(w.full->moves - overhead), 0.0, full);
+        r.smallMoves += std::clamp(static_cast<double>(w.small.moves - overhead), 0.0, small);
     }
 
-    // The writer's bytes for `now` written after `before`. Its own raster as the next keeps the frame in
+    // What is written at full size for one chosen picture.
+    struct MeasureWork {
+        bool whole = false;  // the picture written whole here
+        int64_t wholeFull = 0;
+        PairWork pair;
+    };
+
+    // Once m's pictures are decoded: keeps them in the cache, draws what m writes at full size and its
+    // pair's frames on the small canvas, and adds their writing to `writers`, each task counted in
+    // `measuring` until it ends.
+    void startMeasure(const Measured& m, MeasureWork& work, Writers& writers, std::atomic<int64_t>& measuring) {
+        const GIFFrame& frame = frames_[static_cast<size_t>(m.position)];
+        if (m.decode && m.picture) {
+            keepPicture(frame, m.picture);
+        }
+        if (m.decodeNeighbour && m.neighbourPicture) {
+            keepPicture(frames_[static_cast<size_t>(*m.neighbour)], m.neighbourPicture);
+        }
+        std::vector<std::function<void()>> tasks;
+        preparePair(m, work.pair, tasks);
+        work.whole = !m.known && !fullSizeIsPreview(frame) && m.picture;
+        // The pair's earlier frame, when it is this picture, is its whole picture as well.
+        if (work.whole && !(work.pair.written && work.pair.a == m.position)) {
+            tasks.emplace_back([this, &work, whole = fullSize_.draw(frame, m.picture)] {
+                work.wholeFull = wholeBytes(whole);
+            });
+        }
+        for (std::function<void()>& task : tasks) {
+            ++measuring;
+            writers.add([task = std::move(task), &measuring] {
+                task();
+                --measuring;
+            });
+        }
+    }
+
+    // Adds m's pictures, written, to the ratios of their source and kind (flat ones only to the first
+    // frame's) and keeps them in the cache.
+    void finishMeasure(const Measured& m, const MeasureWork& work) {
+        const GIFFrame& frame = frames_[static_cast<size_t>(m.position)];
+        const std::string key = measureKey(frame, options_, transparency_);
+        std::optional<EstimateCache::Measure> result;
+        if (m.known) {
+            result = cache_.measures[key];
+        } else if (fullSizeIsPreview(frame)) {
+            result = EstimateCache::Measure{m.small.small, m.small.small};
+        } else if (work.whole) {
+            const bool inPair = work.pair.written && work.pair.a == m.position;
+            result = EstimateCache::Measure{inPair ? work.pair.firstFull : work.wholeFull, m.small.small};
+            ++cache_.measured;
+        }
+        finishPair(work.pair);
+        if (!result) {
+            return;
+        }
+        if (!m.known) {
+            if (cache_.measures.size() >= kMeasuresKept) {
+                cache_.measures.clear();
+            }
+            cache_.measures[key] = *result;
+        }
+        if (m.position == 0) {
+            first_ = result;
+        }
+        if (!flat(*result)) {
+            bySource_[frame.url.string()].add(*result, repeat_);
+            (frame.time ? clipRatio_ : stillRatio_).add(*result, repeat_);
+        }
+    }
+
+    // The writer's bytes for `now` written after `before` and, with reuse, for its moves alone (else the
+    // same; FrameChanges::settled at `scale`, a canvas's pixels in small ones), from one writing of
+    // `before`, whose bytes go to `first` when given. Its own raster as the next keeps each frame in
     // place, so that it is written as the document's frame is, not whole as a last frame with
     // transparency would be.
-    int64_t laterBytes(const GIFRaster& before, const GIFRaster& now) const {
-        GIFEncoder encoder = writer(before.width, before.height);
+    EstimateCache::PairBytes pairBytes(const GIFRaster& before, const GIFRaster& now, double scale = 1,
+                                       int64_t* first = nullptr) const {
+        const Mappings::Lease mapping = lease();
+        GIFEncoder encoder = writer(before.width, before.height, mapping);
+        const size_t header = encoder.data().size();
         encoder.frame(before, kAnyDelay, transparency_ ? &now : nullptr);
         const size_t start = encoder.data().size();
-        encoder.frame(now, kAnyDelay, transparency_ ? &now : nullptr);
-        return static_cast<int64_t>(encoder.data().size() - start);
-    }
-
-    // The bytes of `now`'s moves alone after `before`, on a canvas at `scale` of the small one's pixels.
-    int64_t movesBytes(const GIFRaster& before, const GIFRaster& now, double scale) const {
-        return laterBytes(before, FrameChanges::settled(before, now, scale));
-    }
-
-    // laterBytes and, with reuse, movesBytes (else the same) on the small canvas, from one writing of
-    // `before`.
-    EstimateCache::PairBytes smallBytes(const GIFRaster& before, const GIFRaster& now) const {
-        GIFEncoder encoder = writer(before.width, before.height);
-        encoder.frame(before, kAnyDelay, transparency_ ? &now : nullptr);
-        const size_t start = encoder.data().size();
+        if (first) {
+            *first = static_cast<int64_t>(start - header);
+        }
         auto after = [&](GIFEncoder& e, const GIFRaster& raster) {
             e.frame(raster, kAnyDelay, transparency_ ? &raster : nullptr);
             return static_cast<int64_t>(e.data().size() - start);
@@ -1076,7 +1317,7 @@ private:
             copy = encoder;
         }
         const int64_t bytes = after(encoder, now);
-        return {bytes, copy ? after(*copy, FrameChanges::settled(before, now)) : bytes};
+        return {bytes, copy ? after(*copy, FrameChanges::settled(before, now, scale)) : bytes};
     }
 
     // The writer's decision for `now` after `before`, as FrameChanges works it out.
@@ -1146,7 +1387,9 @@ private:
     Renderer previews_;
     Renderer fullSize_;  // draws the decoded pictures; the decoding thread has its own
     GIFCompression compression_;
-    GIFPalette palette_;
+    GIFPalette palette_;  // once paletteKnown_ is ready
+    std::shared_future<void> paletteKnown_;
+    mutable Mappings mappings_;
     int64_t repeat_ = 0;
     std::optional<EstimateCache::Measure> first_;  // the first frame's, unless its file cannot be read
     std::vector<int64_t> runs_;  // by frame: the number of its run of frames from one source

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -185,10 +186,10 @@ GIFPalette paletteOf(const std::vector<GIFRaster>& frames, bool transparent) {
 
 // Encodes as the export does: the next raster is handed over only when the document has transparency.
 std::vector<uint8_t> encode(const std::vector<GIFRaster>& frames, const GIFPalette& palette,
-                            const Scene& scene, GIFCompression compression) {
+                            const Scene& scene, GIFCompression compression, NearestMapping* mapping = nullptr) {
     const bool clear = anyClear(frames);
     GIFEncoder encoder(kWidth, kHeight, palette, scene.local, scene.dither, GIFLoop::infinite, 1,
-                       compression);
+                       compression, mapping);
     for (size_t i = 0; i < frames.size(); ++i) {
         encoder.frame(frames[i], 5, clear && i + 1 < frames.size() ? &frames[i + 1] : nullptr);
     }
@@ -323,6 +324,36 @@ TEST(Reuse, NeedsTheTransparentEntry) {
     const Scene scene{"MovingSquares", movingSquares};
     const GIFPalette palette = paletteOf(frames, false);
     EXPECT_EQ(encode(frames, palette, scene, {true, 0}), encode(frames, palette, scene, {}));
+}
+
+// A mapping lent by the caller, already filled by other writers, gives the bytes of the writer's own
+// cold one: in every scene of one table, with and without lossy coding, whether it fills a bucket's
+// block at a bucket's first pixel or hardly ever.
+TEST(Reuse, AWarmSharedMappingWritesTheSameBytesAsAColdOne) {
+    for (const Scene& scene : scenes()) {
+        if (scene.local) {
+            continue;
+        }
+        SCOPED_TRACE(scene.name);
+        const std::vector<GIFRaster> frames = scene.frames();
+        const GIFPalette palette = paletteOf(frames, true);
+        for (const int64_t lossy : {0, 40}) {
+            SCOPED_TRACE(lossy);
+            const std::vector<uint8_t> cold = encode(frames, palette, scene, {true, lossy});
+            for (const uint32_t fillAfter : {1u, 512u}) {
+                NearestMapping shared(palette, fillAfter);
+                std::mt19937 random(3);
+                // Filled by a writer of other pictures and by one of these before it is lent again.
+                encode({photo(random, 0), photo(random, 1)}, palette, scene, {true, lossy}, &shared);
+                encode(frames, palette, scene, {true, lossy}, &shared);
+                EXPECT_EQ(encode(frames, palette, scene, {true, lossy}, &shared), cold) << fillAfter;
+            }
+        }
+    }
+    const GIFPalette palette = paletteOf(movingSquares(), true);
+    NearestMapping other(paletteOf({backdrop()}, true));
+    EXPECT_THROW(GIFEncoder(kWidth, kHeight, palette, false, false, GIFLoop::none, 1, {true, 0}, &other),
+                 std::invalid_argument);
 }
 
 struct LossyCase {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <random>
 #include <thread>
 #include <stop_token>
 #include <string>
@@ -202,6 +203,55 @@ TEST(FrameChanges, SettledKeepsOnlyTheMoves) {
                                expected.pixels.begin() + static_cast<std::ptrdiff_t>(inside)));
         EXPECT_TRUE(std::equal(result.pixels.begin(), result.pixels.begin() + 4, before.pixels.begin()));
     }
+}
+
+// Pixels are compared two at a time: every component's difference, at both ends of the range and on each
+// side of the levels, over an odd width (a last pixel alone), agrees with the comparison pixel by pixel.
+TEST(FrameChanges, MovedAndSettledAgreeWithThePixelByPixelComparison) {
+    std::mt19937 random(11);
+    const int64_t width = 37;
+    const int64_t height = 9;
+    GIFRaster before{width, height, std::vector<uint8_t>(static_cast<size_t>(width * height * 4))};
+    GIFRaster now = before;
+    const std::vector<int> steps{0, 1, -1, 6, -6, 7, -7, 12, -12, 13, -13, 255, -255};
+    for (size_t i = 0; i < before.pixels.size(); ++i) {
+        const int base = std::uniform_int_distribution<int>(0, 255)(random);
+        const int step = steps[std::uniform_int_distribution<size_t>(0, steps.size() - 1)(random)];
+        before.pixels[i] = static_cast<uint8_t>(base);
+        now.pixels[i] = static_cast<uint8_t>(std::clamp(base + step, 0, 255));
+    }
+    const auto far = [&](size_t pixel, int levels) {
+        for (size_t c = 0; c < 4; ++c) {
+            if (std::abs(before.pixels[4 * pixel + c] - now.pixels[4 * pixel + c]) > levels) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const double scale : {1.0, 0.5}) {
+        SCOPED_TRACE(scale);
+        const int levels = scale < 1 ? 12 : 6;
+        const GIFRaster result = FrameChanges::settled(before, now, scale);
+        for (size_t pixel = 0; pixel < static_cast<size_t>(width * height); ++pixel) {
+            const GIFRaster& expected = far(pixel, levels) ? now : before;
+            ASSERT_TRUE(std::equal(result.pixels.begin() + static_cast<std::ptrdiff_t>(4 * pixel),
+                                   result.pixels.begin() + static_cast<std::ptrdiff_t>(4 * pixel + 4),
+                                   expected.pixels.begin() + static_cast<std::ptrdiff_t>(4 * pixel)))
+                << pixel;
+        }
+    }
+    const std::vector<FrameChanges::Change> changes = FrameChanges::changes(
+        2, [&](int64_t i) { return i == 0 ? before : now; }, [](int64_t) { return false; }, false, false, false,
+        {}, true);
+    const GIFRect& rect = changes[1].rect;
+    int64_t expected = 0;
+    for (int64_t y = rect.y; y < rect.y + rect.height; ++y) {
+        for (int64_t x = rect.x; x < rect.x + rect.width; ++x) {
+            expected += far(static_cast<size_t>(y * width + x), 6) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(expected, 0);
+    EXPECT_EQ(changes[1].moved, expected);
 }
 
 // A clip of 1280 × 720 pictures onto a 640 × 360 canvas, with 64 × 36 previews.
@@ -425,13 +475,18 @@ TEST_F(SizeEstimate, FailsAsTheEncodeDoesAndStopsWhenCancelled) {
     EXPECT_THROW(estimate(), ToolError);
     options.width = 640;
 
-    // Cancelled while the previews are drawn, or while a picture is decoded on the estimate's own thread:
-    // it stops there, and leaves the cache usable and free for the next estimate.
+    // Cancelled while the previews are drawn, at the last picture drawn (the writing goes on after it), or
+    // while a picture is decoded on the estimate's own thread: it stops there, and leaves the cache
+    // usable and free for the next estimate.
     FakeClip& clip = fakes.video.clips["/in/clip.mp4"];
-    for (const bool decoding : {false, true}) {
-        SCOPED_TRACE(decoding ? "decoding" : "drawing");
+    int draws = 0;
+    fakes.drawing.onDraw = [&] { ++draws; };
+    estimate();
+    for (const int last : {0, 1, 2}) {
+        const bool decoding = last == 2;
+        SCOPED_TRACE(decoding ? "decoding" : last ? "the last drawing" : "drawing");
         std::stop_source stop;
-        const int at = decoding ? 1 : 12;
+        const int at = decoding ? 1 : last ? draws : 12;
         int calls = 0;
         const std::function<void()> count = [&] {
             if (++calls == at) {

@@ -66,9 +66,9 @@ constexpr int64_t kAnyDelay = 10;  // a delay's value does not change a frame's 
 constexpr size_t kWriters = 3;
 // Full-size pictures' writings drawn and not yet ended, at most, since each holds its pictures.
 constexpr int64_t kMeasuringTasks = 4;
-// Threads that convert the palette frames' kept pictures, and the most bytes of them held at a time (eight
-// 1280 × 720 canvases); beyond, the rest are converted as they are drawn.
-constexpr size_t kConverters = 2;
+// Threads that draw the palette frames from their kept pictures, and the most bytes of them held at a
+// time (eight 1280 × 720 canvases); beyond, the rest are drawn as the palette takes them.
+constexpr size_t kConverters = 3;
 constexpr int64_t kAheadBytes = int64_t{32} << 20;
 
 // Writes the estimate's pictures on kWriters threads of their own, under the running job's
@@ -369,22 +369,13 @@ public:
             const std::string paletteKey = paletteKeyOf(paletteFrames, paletteInFull);
             const auto known = cache_.palettes.find(paletteKey);
             const bool paletteCached = known != cache_.palettes.end();
-            // Drawn here, since only this thread draws; the palette itself is made by a writer. The
-            // kept pictures are converted on threads of their own first.
-            std::vector<GIFRaster> paletteRasters;
+            // The previews of the palette frames are drawn here, where every preview is; a writer
+            // converts and draws the full-size ones, and makes the palette, alongside the changes.
+            std::vector<GIFRaster> palettePreviews;
             if (!paletteCached) {
-                PalettePictures ahead(paletteFrames.size());
-                {
-                    std::vector<std::jthread> converting;
-                    for (size_t t = 0; t < kConverters; ++t) {
-                        converting.emplace_back([this, &paletteInFull, &ahead, token = runningStopToken()] {
-                            CancellationScope scope(token);
-                            convertAhead(paletteInFull, ahead);
-                        });
-                    }
+                for (const EncodePipeline::PaletteFrame& chosenFrame : paletteFrames) {
+                    palettePreviews.push_back(drawSmall(chosenFrame.position));
                 }
-                checkCancellation();
-                paletteRasters = drawPaletteFrames(paletteFrames, paletteInFull, ahead.pictures);
             }
             std::promise<void> paletteMade;
             paletteKnown_ = paletteMade.get_future().share();
@@ -399,11 +390,7 @@ public:
                     if (paletteCached) {
                         palette_ = known->second;
                     } else {
-                        size_t next = 0;
-                        palette_ = EncodePipeline::palette(paletteFrames, options_, transparency_,
-                                                           [&](const EncodePipeline::PaletteFrame&) {
-                                                               return std::move(paletteRasters[next++]);
-                                                           });
+                        palette_ = exportPalette(paletteFrames, paletteInFull, palettePreviews);
                     }
                     if (compression_.reuse && palette_.transparent && options_.quality != GIFQuality::high) {
                         mappings_.use(palette_);
@@ -602,8 +589,8 @@ private:
     }
 
     struct PalettePictures {
-        explicit PalettePictures(size_t n) : pictures(n) {}
-        std::vector<SharedPicture> pictures;  // by palette frame; empty where not converted ahead
+        explicit PalettePictures(size_t n) : rasters(n) {}
+        std::vector<std::optional<GIFRaster>> rasters;  // by palette frame; empty where not drawn ahead
         std::atomic<size_t> next = 0;
         std::atomic<int64_t> bytes = 0;
     };
@@ -613,9 +600,9 @@ private:
         renderer.useKeptPictures();
     }
 
-    // Converts the kept pictures of `drawn` until kAheadBytes of them are held; a picture that fails is
-    // left to drawPaletteFrames.
-    void convertAhead(const std::vector<std::optional<GIFFrame>>& drawn, PalettePictures& ahead) const {
+    // Draws the frames of `drawn` from their kept pictures until kAheadBytes of them are held; the rest,
+    // and a frame that fails, are left to exportPalette.
+    void drawAhead(const std::vector<std::optional<GIFFrame>>& drawn, PalettePictures& ahead) const {
         Renderer kept(services_, options_, false);
         fromKept(kept);
         for (size_t k = ahead.next++; k < drawn.size() && ahead.bytes < kAheadBytes; k = ahead.next++) {
@@ -623,9 +610,9 @@ private:
                 continue;
             }
             try {
-                SharedPicture picture = kept.sourcePicture(*drawn[k]);
-                ahead.bytes += picture ? static_cast<int64_t>(picture->rgba.size()) : 0;
-                ahead.pictures[k] = std::move(picture);
+                GIFRaster raster = kept.draw(*drawn[k]);
+                ahead.bytes += static_cast<int64_t>(raster.pixels.size());
+                ahead.rasters[k] = std::move(raster);
             } catch (const TaskCancelled&) {
                 return;
             } catch (const std::exception&) {
@@ -633,30 +620,39 @@ private:
         }
     }
 
-    // The palette frames of `chosen` (choosePaletteFrames), drawn at full size where `drawn` says so,
-    // with the pictures convertAhead converted, else from their previews.
-    std::vector<GIFRaster> drawPaletteFrames(const std::vector<EncodePipeline::PaletteFrame>& chosen,
-                                             const std::vector<std::optional<GIFFrame>>& drawn,
-                                             std::vector<SharedPicture>& pictures) {
+    // The palette of `chosen` (choosePaletteFrames), drawn at full size where `drawn` says so, else (or
+    // where that fails) from `previews`. The full-size frames are drawn on threads of their own first.
+    GIFPalette exportPalette(const std::vector<EncodePipeline::PaletteFrame>& chosen,
+                             const std::vector<std::optional<GIFFrame>>& drawn, std::vector<GIFRaster>& previews) {
+        PalettePictures ahead(chosen.size());
+        {
+            std::vector<std::jthread> drawing;
+            for (size_t t = 0; t < kConverters; ++t) {
+                drawing.emplace_back([this, &drawn, &ahead, token = runningStopToken()] {
+                    CancellationScope scope(token);
+                    drawAhead(drawn, ahead);
+                });
+            }
+        }
+        checkCancellation();
         Renderer kept(services_, options_, false);
         fromKept(kept);
-        std::vector<GIFRaster> rasters;
-        rasters.reserve(chosen.size());
-        for (size_t k = 0; k < chosen.size(); ++k) {
-            const std::optional<GIFFrame>& full = drawn[k];
-            SharedPicture picture = std::move(pictures[k]);
-            if (full) {
+        size_t k = 0;
+        return EncodePipeline::palette(chosen, options_, transparency_, [&](const EncodePipeline::PaletteFrame&) {
+            const size_t at = k++;
+            if (ahead.rasters[at]) {
+                return std::move(*ahead.rasters[at]);
+            }
+            if (drawn[at]) {
                 try {
-                    rasters.push_back(picture ? kept.draw(*full, picture) : kept.draw(*full));
-                    continue;
+                    return kept.draw(*drawn[at]);
                 } catch (const TaskCancelled&) {
                     throw;
                 } catch (const std::exception&) {
                 }
             }
-            rasters.push_back(drawSmall(chosen[k].position));
-        }
-        return rasters;
+            return std::move(previews[at]);
+        });
     }
 
     static GIFOptions scaled(GIFOptions options, const FrameChanges::SmallCanvas& small) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -237,10 +238,12 @@ public:
     std::vector<std::pair<int64_t, int64_t>> pictureSizes;
     std::function<void()> onDraw;  // called before each draw, e.g. to cancel at an exact point
 
+    // Canvases are drawn on from several threads at once, as Qt's are.
     std::unique_ptr<Canvas> canvas(uint8_t* buffer, int64_t width, int64_t height) override {
         if (fail) {
             return nullptr;
         }
+        std::lock_guard lock(mutex_);
         ++canvases;
         return std::make_unique<FakeCanvas>(*this, buffer, width, height);
     }
@@ -262,11 +265,14 @@ private:
         }
 
         void draw(const Picture& picture, RectF rect) override {
-            if (owner_.onDraw) {
-                owner_.onDraw();
+            {
+                std::lock_guard lock(owner_.mutex_);
+                if (owner_.onDraw) {
+                    owner_.onDraw();
+                }
+                owner_.rects.push_back(rect);
+                owner_.pictureSizes.emplace_back(picture.width, picture.height);
             }
-            owner_.rects.push_back(rect);
-            owner_.pictureSizes.emplace_back(picture.width, picture.height);
             if (rect.width <= 0 || rect.height <= 0) {
                 return;
             }
@@ -298,6 +304,8 @@ private:
         int64_t width_;
         int64_t height_;
     };
+
+    std::mutex mutex_;
 };
 
 // The three fakes, bundled as the services the code under test takes.

@@ -20,6 +20,11 @@ namespace {
 constexpr double aimHigh = 0.92;
 constexpr double aimLow = 0.87;
 constexpr int maximumProbes = 4;
+// What the smaller file's estimate typically is of the plain one at the same width (0.56–1.09 on the
+// bench's documents, with noise at 2.6), and how far below the full width its first estimate must
+// come to be made there rather than at the full width.
+constexpr double smallerShare = 0.8;
+constexpr double narrowEnough = 0.9;
 // Estimates of nearby widths differ by a few per cent at random (mandelbrot: ±7 % from 600 to 605 px),
 // so the exponent of a width search's power law is drawn towards bytesPower as if by a probe pair this
 // far apart on a log scale, and probes weigh less the farther their widths are from the newest's.
@@ -135,6 +140,14 @@ public:
         }
         floorBytes = p.bytes;
         return std::nullopt;
+    }
+
+    // The even width from `floor` to `width` where bytes going as bytesPower of the width from `bytes`
+    // at `width` reach the middle of the aim.
+    int64_t firstGuess(int64_t width, double bytes, int64_t floor) const {
+        const double goal = std::sqrt(aimLow * aimHigh) * limit_;
+        return evenWithin(static_cast<double>(width) * std::pow(goal / std::max(bytes, 1.0), 1 / bytesPower),
+                          floor, width);
     }
 
     // After a lever other than the width fits at a narrower width than `full`, the widest width that
@@ -284,16 +297,38 @@ Outcome search(int64_t limit, const Settings& start, const std::vector<int64_t>&
             return search.result(true, s, current);
         }
     }
+    const int64_t full = s.width;
     if (!s.smaller) {
         search.tell(2 / levers, "Smaller file");
         s.smaller = true;
-        current = search.measure(s);
-        if (search.fits(current)) {
-            return search.result(true, s, current);
+        // Estimated first where the width would fit with a typical smaller file, when that is well below
+        // the full width, since estimates at the full width are the dearest: over the limit there, the
+        // full width is over too and the width search has its first probe; under, the smaller file is
+        // widened again as far as it fits.
+        Settings narrow = s;
+        narrow.width = search.firstGuess(s.width, static_cast<double>(current) * smallerShare, widthFloor);
+        if (static_cast<double>(narrow.width) <= narrowEnough * static_cast<double>(s.width)) {
+            const int64_t e = search.measure(narrow);
+            if (search.fits(e)) {
+                return search.widened(narrow, e, full);
+            }
+            search.tell(3 / levers, "Canvas width");
+            int64_t floorBytes = 0;
+            if (const auto fitted = search.widest(s, widthFloor, narrow.width, Search::Probe{narrow.width, e},
+                                                  floorBytes)) {
+                s.width = fitted->width;
+                return search.result(true, s, fitted->bytes);
+            }
+            s.width = widthFloor;
+            current = floorBytes;
+        } else {
+            current = search.measure(s);
+            if (search.fits(current)) {
+                return search.result(true, s, current);
+            }
         }
     }
 
-    const int64_t full = s.width;
     if (auto fitted = narrowTo(widthFloor, 3 / levers)) {
         return *fitted;
     }

@@ -143,17 +143,22 @@ TEST(FitUnder, AnEstimateThatFailsEndsTheSearch) {
 // Estimates of the width alone (everything else already given up), going as `power` of it from 10 MB
 // at 1280 px, with a repeatable ±`noise` that changes from one width to the next, and an odd width
 // `oddCost` dearer.
+// Without the smaller file, 1.25 times as much.
 struct WidthModel {
     double power = 1.6;
     double noise = 0;
     double oddCost = 1;
     int64_t widthAsked = 0;  // estimates at another width than the start's
+    int64_t asked = 0;
+    bool fullWithSmaller = false;  // whether the full width was estimated with the smaller file
 
     int64_t operator()(const Settings& s) {
+        ++asked;
         if (s.width != 1280) {
             ++widthAsked;
         }
-        double bytes = 10'000'000 * std::pow(static_cast<double>(s.width) / 1280, power);
+        fullWithSmaller = fullWithSmaller || (s.width == 1280 && s.smaller);
+        double bytes = 10'000'000 * std::pow(static_cast<double>(s.width) / 1280, power) * (s.smaller ? 1 : 1.25);
         const auto hash = static_cast<uint64_t>(s.width) * 2654435761u % 1000;
         bytes *= 1 + noise * (static_cast<double>(hash) / 500 - 1);
         bytes *= s.width % 2 == 1 ? oddCost : 1;
@@ -185,6 +190,21 @@ TEST(FitUnder, AWidthIsFoundWithAFewEstimatesNearTheLimitAndNeverOverIt) {
                 limit, narrowOnly, {}, [&](const Settings& s) { return model(s); });
             ASSERT_TRUE(outcome.fits);
             EXPECT_LE(model.widthAsked, 4);
+
+            // From the plain file: the smaller file is first estimated where the width would fit with it,
+            // which spares the full width's estimate when that is over anyway.
+            WidthModel fromPlain = c.model;
+            Settings plain = narrowOnly;
+            plain.smaller = false;
+            const FitUnder::Outcome withSmaller =
+                FitUnder::search(limit, plain, {}, [&](const Settings& s) { return fromPlain(s); });
+            ASSERT_TRUE(withSmaller.fits);
+            EXPECT_TRUE(withSmaller.settings.smaller);
+            EXPECT_LE(fromPlain.asked, 1 + 4);
+            if (c.model.noise == 0) {
+                EXPECT_FALSE(fromPlain.fullWithSmaller);  // 10 MB, over every limit here
+            }
+            EXPECT_LE(static_cast<double>(withSmaller.estimate), FitUnder::headroom * static_cast<double>(limit));
             const double share = static_cast<double>(outcome.estimate) / static_cast<double>(limit);
             EXPECT_LE(share, FitUnder::headroom);
             EXPECT_GE(share, c.closest);

@@ -79,7 +79,7 @@ public:
     }
 
     // The widest width from `floor` to `ceiling` whose estimate with `settings` fits, searched from
-    // `first`, an estimate at a width that fits or one that is over. Estimates go roughly as a power of
+    // `probes`, estimates made already (the newest last). Estimates go roughly as a power of
     // the width: each probe goes where the power law fitted to the probes so far (bytesPower through a
     // single one) reaches the middle of the aim, so that a search usually ends in the aim after one or
     // two. Ends there, when the next probe would be within widthTolerance of one made, or after
@@ -87,10 +87,9 @@ public:
     // (the law, not each estimate's noise, says which side of the aim a probe is on); failing that the
     // widest that fits, failing that `floor`. Nothing when even `floor` does not fit: then `floorBytes`
     // holds its estimate.
-    std::optional<Probe> widest(Settings settings, int64_t floor, int64_t ceiling, Probe first,
+    std::optional<Probe> widest(Settings settings, int64_t floor, int64_t ceiling, std::vector<Probe> probes,
                                 int64_t& floorBytes) {
         const double goal = std::sqrt(aimLow * aimHigh) * limit_;
-        std::vector<Probe> probes{first};
         for (int probe = 0;; ++probe) {
             const Law law = fitted(probes);
             const std::optional<Probe> best = aimedBest(probes, law);
@@ -157,7 +156,7 @@ public:
             return result(true, settings, bytes);
         }
         int64_t unused = 0;
-        const Probe p = *widest(settings, settings.width, full, Probe{settings.width, bytes}, unused);
+        const Probe p = *widest(settings, settings.width, full, {{settings.width, bytes}}, unused);
         settings.width = p.width;
         return result(true, settings, p.bytes);
     }
@@ -280,7 +279,7 @@ Outcome search(int64_t limit, const Settings& start, const std::vector<int64_t>&
         }
         search.tell(done, "Canvas width");
         int64_t floorBytes = 0;
-        if (const auto fitted = search.widest(s, floor, s.width, Search::Probe{s.width, current}, floorBytes)) {
+        if (const auto fitted = search.widest(s, floor, s.width, {{s.width, current}}, floorBytes)) {
             s.width = fitted->width;
             return search.result(true, s, fitted->bytes);
         }
@@ -303,19 +302,26 @@ Outcome search(int64_t limit, const Settings& start, const std::vector<int64_t>&
         s.smaller = true;
         // Estimated first where the width would fit with a typical smaller file, when that is well below
         // the full width, since estimates at the full width are the dearest: over the limit there, the
-        // full width is over too and the width search has its first probe; under, the smaller file is
-        // widened again as far as it fits.
+        // full width is over too and the width search has its first probe; under, the full width is
+        // estimated as the lever asks, and when it is over the width search has two.
         Settings narrow = s;
         narrow.width = search.firstGuess(s.width, static_cast<double>(current) * smallerShare, widthFloor);
         if (static_cast<double>(narrow.width) <= narrowEnough * static_cast<double>(s.width)) {
             const int64_t e = search.measure(narrow);
+            std::vector<Search::Probe> probes;
+            int64_t ceiling = narrow.width;
             if (search.fits(e)) {
-                return search.widened(narrow, e, full);
+                current = search.measure(s);
+                if (search.fits(current)) {
+                    return search.result(true, s, current);
+                }
+                probes.push_back({s.width, current});
+                ceiling = s.width;
             }
+            probes.push_back({narrow.width, e});  // last, as the nearer the aim
             search.tell(3 / levers, "Canvas width");
             int64_t floorBytes = 0;
-            if (const auto fitted = search.widest(s, widthFloor, narrow.width, Search::Probe{narrow.width, e},
-                                                  floorBytes)) {
+            if (const auto fitted = search.widest(s, widthFloor, ceiling, probes, floorBytes)) {
                 s.width = fitted->width;
                 return search.result(true, s, fitted->bytes);
             }

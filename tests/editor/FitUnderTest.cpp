@@ -93,10 +93,11 @@ TEST(FitUnder, GivesUpSettingsInOrderAndStopsAtTheFirstThatFits) {
         EXPECT_LE(outcome.settings.width, c.widest);
         EXPECT_EQ(outcome.estimates, static_cast<int64_t>(estimator.asked.size()) - 1);
 
-        // Each lever is tried only after every earlier one, and none after the one that fitted.
+        // Each lever is tried only after every earlier one, and none after the one that fitted. The
+        // smaller file may be estimated at a narrower width before the full one.
         int reached = 0;
         for (const Settings& asked : estimator.asked) {
-            const int s = stage(asked, start);
+            const int s = stage(asked, start) == 3 ? 2 : stage(asked, start);
             EXPECT_GE(s, reached);
             EXPECT_LE(s, c.lastStage);
             reached = std::max(reached, s);
@@ -143,11 +144,11 @@ TEST(FitUnder, AnEstimateThatFailsEndsTheSearch) {
 // Estimates of the width alone (everything else already given up), going as `power` of it from 10 MB
 // at 1280 px, with a repeatable ±`noise` that changes from one width to the next, and an odd width
 // `oddCost` dearer.
-// Without the smaller file, 1.25 times as much.
 struct WidthModel {
     double power = 1.6;
     double noise = 0;
     double oddCost = 1;
+    double plainCost = 1.25;  // without the smaller file, this many times as much
     int64_t widthAsked = 0;  // estimates at another width than the start's
     int64_t asked = 0;
     bool fullWithSmaller = false;  // whether the full width was estimated with the smaller file
@@ -158,7 +159,7 @@ struct WidthModel {
             ++widthAsked;
         }
         fullWithSmaller = fullWithSmaller || (s.width == 1280 && s.smaller);
-        double bytes = 10'000'000 * std::pow(static_cast<double>(s.width) / 1280, power) * (s.smaller ? 1 : 1.25);
+        double bytes = 10'000'000 * std::pow(static_cast<double>(s.width) / 1280, power) * (s.smaller ? 1 : plainCost);
         const auto hash = static_cast<uint64_t>(s.width) * 2654435761u % 1000;
         bytes *= 1 + noise * (static_cast<double>(hash) / 500 - 1);
         bytes *= s.width % 2 == 1 ? oddCost : 1;
@@ -191,9 +192,11 @@ TEST(FitUnder, AWidthIsFoundWithAFewEstimatesNearTheLimitAndNeverOverIt) {
             ASSERT_TRUE(outcome.fits);
             EXPECT_LE(model.widthAsked, 4);
 
-            // From the plain file: the smaller file is first estimated where the width would fit with it,
-            // which spares the full width's estimate when that is over anyway.
+            // From the plain file, where the smaller file saves nothing: it is first estimated where the
+            // width would fit with a typical one. Where bytes fall no faster than assumed, that is over the
+            // limit, which spares the full width's estimate unless the full width is near the limit.
             WidthModel fromPlain = c.model;
+            fromPlain.plainCost = 1;
             Settings plain = narrowOnly;
             plain.smaller = false;
             const FitUnder::Outcome withSmaller =
@@ -201,8 +204,8 @@ TEST(FitUnder, AWidthIsFoundWithAFewEstimatesNearTheLimitAndNeverOverIt) {
             ASSERT_TRUE(withSmaller.fits);
             EXPECT_TRUE(withSmaller.settings.smaller);
             EXPECT_LE(fromPlain.asked, 1 + 4);
-            if (c.model.noise == 0) {
-                EXPECT_FALSE(fromPlain.fullWithSmaller);  // 10 MB, over every limit here
+            if (c.model.power <= 1.6) {
+                EXPECT_EQ(fromPlain.fullWithSmaller, limit == 9'000'000);
             }
             EXPECT_LE(static_cast<double>(withSmaller.estimate), FitUnder::headroom * static_cast<double>(limit));
             const double share = static_cast<double>(outcome.estimate) / static_cast<double>(limit);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace FitUnder {
 
@@ -79,11 +80,11 @@ public:
     }
 
     // The widest width from `floor` to `ceiling` whose estimate with `settings` fits, searched from
-    // `probes`, estimates made already (the newest last). Estimates go roughly as a power of
-    // the width: each probe goes where the power law fitted to the probes so far (bytesPower through a
-    // single one) reaches the middle of the aim, so that a search usually ends in the aim after one or
-    // two. Ends there, when the next probe would be within widthTolerance of one made, or after
-    // maximumProbes. The answer is the widest probe that fits and that the law puts under the aim
+    // `probes`, estimates made already (the newest last). Estimates go roughly as a power of the width:
+    // each probe goes where the power law fitted to the probes so far (bytesPower through a single one)
+    // reaches the middle of the aim, so that a search usually ends in the aim after one or two. Ends
+    // there, when no width is left between the best probe and the next wider one (widthTolerance off
+    // each), or after maximumProbes. The answer is the widest probe that fits and that the law puts under the aim
     // (the law, not each estimate's noise, says which side of the aim a probe is on); failing that the
     // widest that fits, failing that `floor`. Nothing when even `floor` does not fit: then `floorBytes`
     // holds its estimate.
@@ -175,25 +176,23 @@ private:
     // and the power drawn towards bytesPower (all of it with one probe).
     static Law fitted(const std::vector<Probe>& probes) {
         const double newest = std::log(static_cast<double>(probes.back().width));
+        std::vector<double> xs, ys, weights;
         double sw = 0, sx = 0, sy = 0;
-        std::vector<double> weights;
         for (const Probe& p : probes) {
-            const double d = (std::log(static_cast<double>(p.width)) - newest) / nearby;
+            xs.push_back(std::log(static_cast<double>(p.width)));
+            ys.push_back(std::log(static_cast<double>(std::max<int64_t>(p.bytes, 1))));
+            const double d = (xs.back() - newest) / nearby;
             weights.push_back(1 / (1 + d * d));
-        }
-        for (size_t i = 0; i < probes.size(); ++i) {
-            sw += weights[i];
-            sx += weights[i] * std::log(static_cast<double>(probes[i].width));
-            sy += weights[i] * std::log(static_cast<double>(std::max<int64_t>(probes[i].bytes, 1)));
+            sw += weights.back();
+            sx += weights.back() * xs.back();
+            sy += weights.back() * ys.back();
         }
         const double mx = sx / sw;
         const double my = sy / sw;
         double sxx = 0, sxy = 0;
         for (size_t i = 0; i < probes.size(); ++i) {
-            const double x = std::log(static_cast<double>(probes[i].width)) - mx;
-            const double y = std::log(static_cast<double>(std::max<int64_t>(probes[i].bytes, 1))) - my;
-            sxx += weights[i] * x * x;
-            sxy += weights[i] * x * y;
+            sxx += weights[i] * (xs[i] - mx) * (xs[i] - mx);
+            sxy += weights[i] * (xs[i] - mx) * (ys[i] - my);
         }
         const double prior = priorSpread * priorSpread;
         const double power = std::clamp((sxy + prior * bytesPower) / (sxx + prior), 0.5, 4.0);
@@ -210,8 +209,6 @@ private:
         }
         return best;
     }
-
-    static bool byWidth(const Probe& a, const Probe& b) { return a.width < b.width; }
 
     double limit_;
     const Estimator& estimate_;

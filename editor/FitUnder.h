@@ -24,7 +24,8 @@ inline constexpr int64_t widthFloor = 320;
 // The narrowest canvas a fit tries.
 inline constexpr int64_t smallestWidth = 64;
 // Bytes go about as this power of the canvas width, estimated or real, before two sizes say otherwise:
-// a little slower than the area, since narrower pictures keep more of their detail and reuse less.
+// slower than the area, since a narrower picture packs more detail into each pixel (real files over
+// even widths: 1.5–2.4).
 inline constexpr double bytesPower = 1.6;
 // A file made once more after it came out over the limit is aimed this far below it.
 inline constexpr double secondAim = 0.92;

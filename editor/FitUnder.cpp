@@ -9,29 +9,63 @@
 #include <cmath>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace FitUnder {
 
 namespace {
 
-// A width search stops once the bracket is this narrow, or once the fitting side is this close to the
-// target: a closer width changes the file by less than the estimate's own error.
+// A width search aims the estimate into this band of the limit, below the headroom: the estimates of
+// narrowed canvases come out low more often than high, and a width closer to the limit than the band
+// changes the file by less than the estimate's own error.
+constexpr double aimHigh = 0.92;
+constexpr double aimLow = 0.87;
+constexpr int maximumProbes = 4;
+// What the smaller file's estimate typically is of the plain one at the same width (0.56–1.09 on the
+// bench's documents, with noise at 2.6), and how far below the full width its first estimate must
+// come to be made there rather than at the full width.
+constexpr double smallerShare = 0.8;
+constexpr double narrowEnough = 0.9;
+// Estimates of nearby widths differ by a few per cent at random (mandelbrot: ±7 % from 600 to 605 px),
+// so the exponent of a width search's power law is drawn towards bytesPower as if by a probe pair this
+// far apart on a log scale, and probes weigh less the farther their widths are from the newest's.
+constexpr double priorSpread = 0.1;
+constexpr double nearby = 0.1;
+
+// Probes closer than this add nothing but their noise.
 int64_t widthTolerance(int64_t width) {
-    return std::max<int64_t>(2, width / 100);
+    return std::max<int64_t>(2, width / 40);
 }
-constexpr double closeEnough = 0.97;
-constexpr int maximumProbes = 12;
+
+// The even width nearest `guess` from `low` to `high`, or the nearer end when none is even. Clips
+// scaled to an odd width cost 3–11 % more, in the estimate as in the file, than at the even widths
+// beside it.
+int64_t evenWithin(double guess, int64_t low, int64_t high) {
+    const int64_t even = 2 * std::llround(guess / 2);
+    if (even < low) {
+        return low % 2 == 0 || low + 1 > high ? low : low + 1;
+    }
+    if (even > high) {
+        return high % 2 == 0 || high - 1 < low ? high : high - 1;
+    }
+    return even;
+}
 
 class Search {
 public:
+    struct Probe {
+        int64_t width = 0;
+        int64_t bytes = 0;
+    };
+
     Search(int64_t limit, const Estimator& estimate, const ProgressReporter& progress)
-        : target_(headroom * static_cast<double>(limit)), estimate_(estimate), progress_(progress) {}
+        : limit_(static_cast<double>(limit)), estimate_(estimate), progress_(progress) {}
 
     int64_t measure(const Settings& settings) {
         ++outcome_.estimates;
         return estimate_(settings);
     }
-    bool fits(int64_t bytes) const { return static_cast<double>(bytes) <= target_; }
+    bool fits(int64_t bytes) const { return static_cast<double>(bytes) <= headroom * limit_; }
     void tell(double fraction, const std::string& text) const {
         if (progress_) {
             progress_(fraction, text);
@@ -45,35 +79,75 @@ public:
         return outcome_;
     }
 
-    // The widest width between `lo` (fits, estimate `elo`) and `hi` (over, estimate `ehi`) that fits,
-    // with its estimate. Sizes go roughly as a power of the width, so each probe interpolates on log
-    // scales; a probe that hardly narrows the bracket is followed by a halving.
-    std::pair<int64_t, int64_t> widest(Settings settings, int64_t lo, int64_t elo, int64_t hi, int64_t ehi) {
-        bool halve = false;
-        for (int probe = 0; probe < maximumProbes && hi - lo > widthTolerance(lo); ++probe) {
-            if (static_cast<double>(elo) >= closeEnough * target_) {
+    // The widest width from `floor` to `ceiling` whose estimate with `settings` fits, searched from
+    // `probes`, estimates made already (the newest last). Estimates go roughly as a power of the width:
+    // each probe goes where the power law fitted to the probes so far (bytesPower through a single one)
+    // reaches the middle of the aim, so that a search usually ends in the aim after one or two. Ends
+    // there, when no width is left between the best probe and the next wider one (widthTolerance off
+    // each), or after maximumProbes. The answer is the widest probe that fits and that the law puts under the aim
+    // (the law, not each estimate's noise, says which side of the aim a probe is on); failing that the
+    // widest that fits, failing that `floor`. Nothing when even `floor` does not fit: then `floorBytes`
+    // holds its estimate.
+    std::optional<Probe> widest(Settings settings, int64_t floor, int64_t ceiling, std::vector<Probe> probes,
+                                int64_t& floorBytes) {
+        const double goal = std::sqrt(aimLow * aimHigh) * limit_;
+        for (int probe = 0;; ++probe) {
+            const Law law = fitted(probes);
+            const std::optional<Probe> best = aimedBest(probes, law);
+            if ((best && law.at(best->width) >= aimLow * limit_) || probe == maximumProbes) {
                 break;
             }
-            double guess = 0.5 * static_cast<double>(lo + hi);
-            if (!halve && elo > 0 && ehi > elo) {
-                const double power = std::log(static_cast<double>(ehi) / static_cast<double>(elo)) /
-                                     std::log(static_cast<double>(hi) / static_cast<double>(lo));
-                guess = static_cast<double>(lo) * std::pow(target_ / static_cast<double>(elo), 1.0 / power);
+            // Between the best probe and the narrowest wider one (all over), off both by widthTolerance.
+            int64_t low = best ? best->width + widthTolerance(best->width) : floor;
+            int64_t high = ceiling;
+            for (const Probe& p : probes) {
+                if (!best || p.width > best->width) {
+                    high = std::min(high, p.width - widthTolerance(p.width));
+                }
             }
-            const int64_t w = std::clamp<int64_t>(std::llround(guess), lo + 1, hi - 1);
+            if (!best && high < low && std::none_of(probes.begin(), probes.end(),
+                                                    [&](const Probe& p) { return p.width <= floor; })) {
+                high = low;  // the floor itself, narrower than every probe made
+            }
+            if (high < low) {
+                break;
+            }
+            const int64_t w = evenWithin(law.widthAt(goal), low, high);
             settings.width = w;
-            const int64_t e = measure(settings);
-            const int64_t before = hi - lo;
-            if (fits(e)) {
-                lo = w;
-                elo = e;
-            } else {
-                hi = w;
-                ehi = e;
-            }
-            halve = !halve && (hi - lo) * 10 > before * 7;
+            probes.push_back({w, measure(settings)});
         }
-        return {lo, elo};
+        if (const std::optional<Probe> best = aimedBest(probes, fitted(probes))) {
+            return best;
+        }
+        std::optional<Probe> widestFitting;
+        for (const Probe& p : probes) {
+            if (fits(p.bytes) && (!widestFitting || p.width > widestFitting->width)) {
+                widestFitting = p;
+            }
+        }
+        if (widestFitting) {
+            return widestFitting;
+        }
+        const auto atFloor =
+            std::find_if(probes.begin(), probes.end(), [&](const Probe& p) { return p.width == floor; });
+        Probe p = atFloor != probes.end() ? *atFloor : Probe{floor, 0};
+        if (atFloor == probes.end()) {
+            settings.width = floor;
+            p.bytes = measure(settings);
+            if (fits(p.bytes)) {
+                return p;
+            }
+        }
+        floorBytes = p.bytes;
+        return std::nullopt;
+    }
+
+    // The even width from `floor` to `width` where bytes going as bytesPower of the width from `bytes`
+    // at `width` reach the middle of the aim.
+    int64_t firstGuess(int64_t width, double bytes, int64_t floor) const {
+        const double goal = std::sqrt(aimLow * aimHigh) * limit_;
+        return evenWithin(static_cast<double>(width) * std::pow(goal / std::max(bytes, 1.0), 1 / bytesPower),
+                          floor, width);
     }
 
     // After a lever other than the width fits at a narrower width than `full`, the widest width that
@@ -82,19 +156,61 @@ public:
         if (settings.width >= full) {
             return result(true, settings, bytes);
         }
-        Settings wide = settings;
-        wide.width = full;
-        const int64_t e = measure(wide);
-        if (fits(e)) {
-            return result(true, wide, e);
-        }
-        const auto [w, ew] = widest(settings, settings.width, bytes, full, e);
-        settings.width = w;
-        return result(true, settings, ew);
+        int64_t unused = 0;
+        const Probe p = *widest(settings, settings.width, full, {{settings.width, bytes}}, unused);
+        settings.width = p.width;
+        return result(true, settings, p.bytes);
     }
 
 private:
-    double target_;
+    // Estimated bytes as c · width^power.
+    struct Law {
+        double logC = 0;
+        double power = bytesPower;
+
+        double at(int64_t width) const { return std::exp(logC + power * std::log(static_cast<double>(width))); }
+        double widthAt(double bytes) const { return std::exp((std::log(bytes) - logC) / power); }
+    };
+
+    // The power law through `probes` by weighted least squares on log scales, the newest weighing most
+    // and the power drawn towards bytesPower (all of it with one probe).
+    static Law fitted(const std::vector<Probe>& probes) {
+        const double newest = std::log(static_cast<double>(probes.back().width));
+        std::vector<double> xs, ys, weights;
+        double sw = 0, sx = 0, sy = 0;
+        for (const Probe& p : probes) {
+            xs.push_back(std::log(static_cast<double>(p.width)));
+            ys.push_back(std::log(static_cast<double>(std::max<int64_t>(p.bytes, 1))));
+            const double d = (xs.back() - newest) / nearby;
+            weights.push_back(1 / (1 + d * d));
+            sw += weights.back();
+            sx += weights.back() * xs.back();
+            sy += weights.back() * ys.back();
+        }
+        const double mx = sx / sw;
+        const double my = sy / sw;
+        double sxx = 0, sxy = 0;
+        for (size_t i = 0; i < probes.size(); ++i) {
+            sxx += weights[i] * (xs[i] - mx) * (xs[i] - mx);
+            sxy += weights[i] * (xs[i] - mx) * (ys[i] - my);
+        }
+        const double prior = priorSpread * priorSpread;
+        const double power = std::clamp((sxy + prior * bytesPower) / (sxx + prior), 0.5, 4.0);
+        return {my - power * mx, power};
+    }
+
+    // The widest probe that fits and that `law` puts under the aim.
+    std::optional<Probe> aimedBest(const std::vector<Probe>& probes, const Law& law) const {
+        std::optional<Probe> best;
+        for (const Probe& p : probes) {
+            if (fits(p.bytes) && law.at(p.width) <= aimHigh * limit_ && (!best || p.width > best->width)) {
+                best = p;
+            }
+        }
+        return best;
+    }
+
+    double limit_;
     const Estimator& estimate_;
     const ProgressReporter& progress_;
     Outcome outcome_;
@@ -159,16 +275,13 @@ Outcome search(int64_t limit, const Settings& start, const std::vector<int64_t>&
             return std::nullopt;
         }
         search.tell(done, "Canvas width");
-        Settings narrow = s;
-        narrow.width = floor;
-        const int64_t e = search.measure(narrow);
-        if (search.fits(e)) {
-            const auto [w, ew] = search.widest(s, floor, e, s.width, current);
-            s.width = w;
-            return search.result(true, s, ew);
+        int64_t floorBytes = 0;
+        if (const auto fitted = search.widest(s, floor, s.width, {{s.width, current}}, floorBytes)) {
+            s.width = fitted->width;
+            return search.result(true, s, fitted->bytes);
         }
-        s = narrow;
-        current = e;
+        s.width = floor;
+        current = floorBytes;
         return std::nullopt;
     };
 
@@ -180,16 +293,45 @@ Outcome search(int64_t limit, const Settings& start, const std::vector<int64_t>&
             return search.result(true, s, current);
         }
     }
+    const int64_t full = s.width;
     if (!s.smaller) {
         search.tell(2 / levers, "Smaller file");
         s.smaller = true;
-        current = search.measure(s);
-        if (search.fits(current)) {
-            return search.result(true, s, current);
+        // Estimated first where the width would fit with a typical smaller file, when that is well below
+        // the full width, since estimates at the full width are the dearest: over the limit there, the
+        // full width is over too and the width search has its first probe; under, the full width is
+        // estimated as the lever asks, and when it is over the width search has two.
+        Settings narrow = s;
+        narrow.width = search.firstGuess(s.width, static_cast<double>(current) * smallerShare, widthFloor);
+        if (static_cast<double>(narrow.width) <= narrowEnough * static_cast<double>(s.width)) {
+            const int64_t e = search.measure(narrow);
+            std::vector<Search::Probe> probes;
+            int64_t ceiling = narrow.width;
+            if (search.fits(e)) {
+                current = search.measure(s);
+                if (search.fits(current)) {
+                    return search.result(true, s, current);
+                }
+                probes.push_back({s.width, current});
+                ceiling = s.width;
+            }
+            probes.push_back({narrow.width, e});  // last, as the nearer the aim
+            search.tell(3 / levers, "Canvas width");
+            int64_t floorBytes = 0;
+            if (const auto fitted = search.widest(s, widthFloor, ceiling, probes, floorBytes)) {
+                s.width = fitted->width;
+                return search.result(true, s, fitted->bytes);
+            }
+            s.width = widthFloor;
+            current = floorBytes;
+        } else {
+            current = search.measure(s);
+            if (search.fits(current)) {
+                return search.result(true, s, current);
+            }
         }
     }
 
-    const int64_t full = s.width;
     if (auto fitted = narrowTo(widthFloor, 3 / levers)) {
         return *fitted;
     }
@@ -233,42 +375,21 @@ std::vector<GIFFrame> thinned(const std::vector<GIFFrame>& frames, int64_t fps) 
 }
 
 Limited encodeUnder(std::optional<int64_t> limit, const GIFOptions& options, bool locked, double ratio,
-                    const std::function<GIFMedia::Encoded(const GIFOptions&)>& encode,
-                    const std::function<int64_t(const GIFOptions&)>& estimate) {
+                    const std::function<GIFMedia::Encoded(const GIFOptions&)>& encode) {
     Limited made{encode(options), std::nullopt};
     const auto size = [&] { return static_cast<int64_t>(made.encoded.data.size()); };
     if (!limit || size() <= *limit) {
         return made;
     }
-    const double target = headroom * static_cast<double>(*limit);
-    const auto at = [&](int64_t width) {
-        GIFOptions o = options;
-        o.width = width;
-        o.height = heightFor(width, options, locked, ratio);
-        return o;
-    };
-    // Bytes go about as the canvas area, so without an estimate the width is scaled by the square root
-    // of target ÷ real bytes.
-    int64_t width = canvasDimension(
-        std::floor(static_cast<double>(options.width) * std::sqrt(target / static_cast<double>(size()))));
-    if (estimate) {
-        // The estimate that fitted the document was low by real ÷ estimate; corrected by that, it tells
-        // how bytes really go with the width, which reusing pixels makes slower than the area.
-        const double correction =
-            static_cast<double>(size()) / static_cast<double>(std::max<int64_t>(estimate(options), 1));
-        const auto fits = [&](int64_t w) { return correction * static_cast<double>(estimate(at(w))) <= target; };
-        int64_t low = std::min<int64_t>(smallestWidth, options.width - 1);
-        int64_t high = options.width - 1;
-        if (low >= 1 && fits(low)) {
-            // The widest fitting width, to within 1 %.
-            while (high - low > std::max<int64_t>(1, high / 100)) {
-                const int64_t middle = low + (high - low + 1) / 2;
-                (fits(middle) ? low : high) = middle;
-            }
-            width = fits(high) ? high : low;
-        }
-    }
-    GIFOptions narrower = at(width);
+    // The file's own bytes say how far to go; the exponent is the one part guessed, so the aim is
+    // lower than a fit's.
+    const double target = secondAim * static_cast<double>(*limit);
+    const double scale = std::pow(target / static_cast<double>(size()), 1 / bytesPower);
+    GIFOptions narrower = options;
+    // Even, as the fit's widths are.
+    const auto width = static_cast<int64_t>(std::floor(static_cast<double>(options.width) * scale));
+    narrower.width = std::clamp<int64_t>(width - width % 2, 1, std::max<int64_t>(1, options.width - 1));
+    narrower.height = heightFor(narrower.width, options, locked, ratio);
     made.encoded = encode(narrower);
     if (size() > *limit) {
         throw ToolError(overLimitText(*limit, size()));

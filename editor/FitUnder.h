@@ -23,6 +23,12 @@ inline constexpr double headroom = 0.95;
 inline constexpr int64_t widthFloor = 320;
 // The narrowest canvas a fit tries.
 inline constexpr int64_t smallestWidth = 64;
+// Bytes go about as this power of the canvas width, estimated or real, before two sizes say otherwise:
+// slower than the area, since a narrower picture packs more detail into each pixel (real files over
+// even widths: 1.5–2.4).
+inline constexpr double bytesPower = 1.6;
+// A file made once more after it came out over the limit is aimed this far below it.
+inline constexpr double secondAim = 0.92;
 // The rates clips are thinned to, in the order they are tried.
 inline constexpr int64_t clipRates[] = {15, 10};
 
@@ -49,9 +55,10 @@ struct Outcome {
 using Estimator = std::function<int64_t(const Settings&)>;
 
 // Gives up settings in order until the estimate is at most 95 % of `limit`: dithering off, the smaller
-// file on, the width down to 320 px (the widest that fits), the clips' rates in `rates` order, compact
-// colours, then the width below 320 px down to 64 px. After a later lever fits, the width is raised
-// again as far as the estimate allows. `progress` hears each lever as it is tried.
+// file on, the width down to 320 px, the clips' rates in `rates` order, compact colours, then the width
+// below 320 px down to 64 px. After a later lever fits, the width is raised again. A width is searched
+// with a few estimates, aimed at 87–92 % of the limit (the widest that fits when none lands there).
+// `progress` hears each lever as it is tried.
 Outcome search(int64_t limit, const Settings& start, const std::vector<int64_t>& rates,
                const Estimator& estimate, const ProgressReporter& progress = {});
 
@@ -71,13 +78,11 @@ struct Limited {
 };
 
 // `encode(options)`, and when a limit is given and the file is over it, `encode` once more, narrower
-// (height by heightFor). With `estimate`, at the widest width whose estimate, scaled by the real ÷
-// estimated bytes of the first file, is at most 95 % of the limit; without it, or when no width gets
-// there, at the width scaled by the square root of 95 % of the limit ÷ the bytes. Throws ToolError with
-// overLimitText when that is over too; passes on what `encode` and `estimate` throw.
+// (height by heightFor): at the width where bytes going as bytesPower of the width put the file at
+// secondAim of the limit. Throws ToolError with overLimitText when that is over too; passes on what
+// `encode` throws.
 Limited encodeUnder(std::optional<int64_t> limit, const GIFOptions& options, bool locked, double ratio,
-                    const std::function<GIFMedia::Encoded(const GIFOptions&)>& encode,
-                    const std::function<int64_t(const GIFOptions&)>& estimate = {});
+                    const std::function<GIFMedia::Encoded(const GIFOptions&)>& encode);
 
 // The canvas height for `width`: by the ratio when locked, else scaled with the width from the current
 // size.

@@ -391,8 +391,8 @@ private:
     void followEstimateKey();
     void updateEstimate(bool pause = true);
     void launchEstimate(const std::vector<GIFFrame>& frames, const GIFOptions& options);
-    // What the document's estimates have learned, shared by the estimate, the fit and a limited export
-    // (which take turns on it).
+    // What the document's estimates have learned, shared by the estimate and the fit (which take turns
+    // on it).
     std::shared_ptr<GIFMedia::EstimateCache> estimateCache();
     void stopRunningEstimate();
     void playStep();

@@ -349,12 +349,10 @@ void ToolView::exportGIF(bool copy) {
     workbench_.perform(
         exportTitle,
         [media = services_.media, frames = frames_, options = options_, destination, copyFolder,
-         limit = limit_, locked = locked_, ratio = ratio_,
-         cache = estimateCache()](const ProgressReporter& progress) {
+         limit = limit_, locked = locked_, ratio = ratio_](const ProgressReporter& progress) {
             FitUnder::Limited made = FitUnder::encodeUnder(
                 limit, options, locked, ratio,
-                [&](const GIFOptions& o) { return GIFMedia::encode(media, frames, o, false, progress); },
-                [&](const GIFOptions& o) { return GIFMedia::estimateSize(media, frames, o, cache.get()); });
+                [&](const GIFOptions& o) { return GIFMedia::encode(media, frames, o, false, progress); });
             GIFMedia::Encoded& encoded = made.encoded;
             std::filesystem::path url;
             if (destination) {

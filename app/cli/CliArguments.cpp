@@ -381,8 +381,9 @@ Output:
                            colours, then narrower still; prints the settings chosen.
                            A file over SIZE is never written
       --quiet              no progress bar
-      --timings            print how long the import and the estimate or the export took,
-                           and the memory the import keeps for the estimate
+      --timings            print how long the import, the fit and the estimate or the export
+                           took, the memory the import keeps for the estimate and the
+                           estimates a fit made
 
 Canvas:
       --size MODE          first, largest or smallest: the frame the canvas follows

@@ -356,6 +356,10 @@ void CliSession::fitEnded() {
         end(nothingWritten);
         return;
     }
+    timed("fit");
+    if (arguments_.timings) {
+        err_ << "estimates " << fit->estimates << '\n';
+    }
     out_ << fitLine(*editor_.limit(), editor_, *fit) << '\n';
     carryOn();
 }

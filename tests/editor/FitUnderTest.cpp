@@ -67,17 +67,19 @@ TEST(FitUnder, GivesUpSettingsInOrderAndStopsAtTheFirstThatFits) {
     struct Case {
         int64_t limit;
         int lastStage;
-        int64_t widestWidth;  // the width of the answer may be up to 1 % narrower than this
+        // The answer's width: where the estimate is 87 % of the limit at least, 95 % at most.
+        int64_t narrowest;
+        int64_t widest;
     };
     const std::vector<Case> cases{
-        {20'000'000, 0, 640},  // fits as it is
-        {11'000'000, 1, 640},  // 10 MB ≤ 10.45 MB
-        {9'000'000, 2, 640},   // 8 MB ≤ 8.55 MB
-        {5'000'000, 3, 493},   // 8 MB × (w / 640)² ≤ 4.75 MB
-        {1'500'000, 4, 348},   // 1.2 MB × (w / 320)² ≤ 1.425 MB
-        {1'000'000, 5, 348},   // 0.8 MB × (w / 320)² ≤ 0.95 MB
-        {700'000, 6, 348},     // 0.56 MB × (w / 320)² ≤ 0.665 MB
-        {300'000, 7, 228},     // below the floor: 0.56 MB × (w / 320)² ≤ 0.285 MB
+        {20'000'000, 0, 640, 640},  // fits as it is
+        {11'000'000, 1, 640, 640},  // 10 MB ≤ 10.45 MB
+        {9'000'000, 2, 640, 640},   // 8 MB ≤ 8.55 MB
+        {5'000'000, 3, 472, 493},   // 8 MB × (w / 640)² from 4.35 to 4.75 MB
+        {1'500'000, 4, 334, 348},   // 1.2 MB × (w / 320)² from 1.305 to 1.425 MB
+        {1'000'000, 5, 334, 348},   // 0.8 MB × (w / 320)² from 0.87 to 0.95 MB
+        {700'000, 6, 334, 348},     // 0.56 MB × (w / 320)² from 0.609 to 0.665 MB
+        {300'000, 7, 219, 228},     // below the floor: 0.56 MB × (w / 320)² from 0.261 to 0.285 MB
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limit);
@@ -87,14 +89,15 @@ TEST(FitUnder, GivesUpSettingsInOrderAndStopsAtTheFirstThatFits) {
         EXPECT_LE(static_cast<double>(outcome.estimate), 0.95 * static_cast<double>(c.limit));
         EXPECT_EQ(outcome.estimate, estimator(outcome.settings));
         EXPECT_EQ(stage(outcome.settings, start), c.lastStage);
-        EXPECT_LE(outcome.settings.width, c.widestWidth);
-        EXPECT_GE(outcome.settings.width, c.widestWidth - std::max<int64_t>(2, c.widestWidth / 100));
+        EXPECT_GE(outcome.settings.width, c.narrowest);
+        EXPECT_LE(outcome.settings.width, c.widest);
         EXPECT_EQ(outcome.estimates, static_cast<int64_t>(estimator.asked.size()) - 1);
 
-        // Each lever is tried only after every earlier one, and none after the one that fitted.
+        // Each lever is tried only after every earlier one, and none after the one that fitted. The
+        // smaller file may be estimated at a narrower width before the full one.
         int reached = 0;
         for (const Settings& asked : estimator.asked) {
-            const int s = stage(asked, start);
+            const int s = stage(asked, start) == 3 ? 2 : stage(asked, start);
             EXPECT_GE(s, reached);
             EXPECT_LE(s, c.lastStage);
             reached = std::max(reached, s);
@@ -112,7 +115,7 @@ TEST(FitUnder, SettingsAlreadyGivenUpAreNotTriedAgain) {
     EXPECT_TRUE(outcome.settings.smaller);
     EXPECT_EQ(outcome.settings.quality, GIFQuality::compact);
     EXPECT_LT(outcome.settings.width, 640);
-    EXPECT_EQ(estimator.asked.at(1).width, FitUnder::widthFloor);
+    EXPECT_GT(outcome.settings.width, FitUnder::widthFloor);
 }
 
 TEST(FitUnder, WhenNothingFitsTheSmallestSettingsAndTheirEstimateAreTheAnswer) {
@@ -136,6 +139,81 @@ TEST(FitUnder, AnEstimateThatFailsEndsTheSearch) {
     };
     EXPECT_THROW(FitUnder::search(1'000'000, start, rates, failing), ToolError);
     EXPECT_EQ(calls, 2);
+}
+
+// Estimates of the width alone (everything else already given up), going as `power` of it from 10 MB
+// at 1280 px, with a repeatable ±`noise` that changes from one width to the next, and an odd width
+// `oddCost` dearer.
+struct WidthModel {
+    double power = 1.6;
+    double noise = 0;
+    double oddCost = 1;
+    double plainCost = 1.25;  // without the smaller file, this many times as much
+    int64_t widthAsked = 0;  // estimates at another width than the start's
+    int64_t asked = 0;
+    bool fullWithSmaller = false;  // whether the full width was estimated with the smaller file
+
+    int64_t operator()(const Settings& s) {
+        ++asked;
+        if (s.width != 1280) {
+            ++widthAsked;
+        }
+        fullWithSmaller = fullWithSmaller || (s.width == 1280 && s.smaller);
+        double bytes = 10'000'000 * std::pow(static_cast<double>(s.width) / 1280, power) * (s.smaller ? 1 : plainCost);
+        const auto hash = static_cast<uint64_t>(s.width) * 2654435761u % 1000;
+        bytes *= 1 + noise * (static_cast<double>(hash) / 500 - 1);
+        bytes *= s.width % 2 == 1 ? oddCost : 1;
+        return static_cast<int64_t>(bytes);
+    }
+};
+
+TEST(FitUnder, AWidthIsFoundWithAFewEstimatesNearTheLimitAndNeverOverIt) {
+    // Only the width is left to give up.
+    const Settings narrowOnly{false, true, 1280, std::nullopt, GIFQuality::compact};
+    struct Case {
+        std::string name;
+        WidthModel model;
+        double closest;  // the least estimate ÷ limit taken
+    };
+    const std::vector<Case> cases{
+        {"as assumed", {1.6, 0, 1, 0}, 0.87},
+        {"slower than assumed", {1.1, 0, 1, 0}, 0.85},
+        {"faster than assumed", {2.4, 0, 1, 0}, 0.85},
+        {"noisy", {1.8, 0.06, 1, 0}, 0.80},
+        {"odd widths dearer", {1.6, 0.01, 1.1, 0}, 0.85},
+    };
+    for (const Case& c : cases) {
+        // Each fits above the floor.
+        for (const int64_t limit : {9'000'000, 6'000'000, 3'000'000}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", limit " << limit);
+            WidthModel model = c.model;
+            const FitUnder::Outcome outcome = FitUnder::search(
+                limit, narrowOnly, {}, [&](const Settings& s) { return model(s); });
+            ASSERT_TRUE(outcome.fits);
+            EXPECT_LE(model.widthAsked, 4);
+
+            // From the plain file, where the smaller file saves nothing: it is first estimated where the
+            // width would fit with a typical one. Where bytes fall no faster than assumed, that is over the
+            // limit, which spares the full width's estimate unless the full width is near the limit.
+            WidthModel fromPlain = c.model;
+            fromPlain.plainCost = 1;
+            Settings plain = narrowOnly;
+            plain.smaller = false;
+            const FitUnder::Outcome withSmaller =
+                FitUnder::search(limit, plain, {}, [&](const Settings& s) { return fromPlain(s); });
+            ASSERT_TRUE(withSmaller.fits);
+            EXPECT_TRUE(withSmaller.settings.smaller);
+            EXPECT_LE(fromPlain.asked, 1 + 4);
+            if (c.model.power <= 1.6) {
+                EXPECT_EQ(fromPlain.fullWithSmaller, limit == 9'000'000);
+            }
+            EXPECT_LE(static_cast<double>(withSmaller.estimate), FitUnder::headroom * static_cast<double>(limit));
+            const double share = static_cast<double>(outcome.estimate) / static_cast<double>(limit);
+            EXPECT_LE(share, FitUnder::headroom);
+            EXPECT_GE(share, c.closest);
+            EXPECT_EQ(outcome.settings.width % 2, 0);
+        }
+    }
 }
 
 // ---- Thinning clips ----
@@ -248,51 +326,51 @@ TEST(FitUnder, AFileOverTheLimitIsMadeOnceMoreNarrower) {
     FakeEncoder encoder{{1200, 900}, {}};
     const FitUnder::Limited made = FitUnder::encodeUnder(1000, options, true, 16.0 / 9.0, std::ref(encoder));
     ASSERT_EQ(encoder.asked.size(), 2u);
-    // 640 × √(950 / 1200) = 569.4
-    EXPECT_EQ(encoder.asked[1].width, 569);
-    EXPECT_EQ(encoder.asked[1].height, 320);
+    // 640 × (920 / 1200)^(1 / 1.6) = 542.1
+    EXPECT_EQ(encoder.asked[1].width, 542);
+    EXPECT_EQ(encoder.asked[1].height, 305);
     EXPECT_EQ(made.encoded.data.size(), 900u);
     ASSERT_TRUE(made.narrower);
-    EXPECT_EQ(made.narrower->width, 569);
+    EXPECT_EQ(made.narrower->width, 542);
 
     // Unlocked, the height is scaled with the width.
     FakeEncoder unlocked{{1200, 900}, {}};
     FitUnder::encodeUnder(1000, options, false, 1.0, std::ref(unlocked));
-    EXPECT_EQ(unlocked.asked.at(1).height, 320);
+    EXPECT_EQ(unlocked.asked.at(1).height, 305);
 }
 
-// Bytes that grow slower than the area (reused pixels): the area rule's width is still over, the
-// estimate's corrected curve finds one that fits.
-TEST(FitUnder, TheSecondTryFollowsTheEstimateCorrectedByTheFirstFile) {
+// Real files whose bytes go as other powers of the width than the one assumed, and first tries over by
+// a little or by a fifth: the second try fits, and not far under the limit.
+TEST(FitUnder, TheSecondTryIsAimedByTheFirstFileAlone) {
     GIFOptions options;
     options.width = 1000;
     options.height = 500;
-    // The estimate goes as width^1.2 and is 20 % low; so does the real file.
-    const auto bytesAt = [](int64_t width) { return std::pow(static_cast<double>(width) / 1000, 1.2) * 2'000'000; };
-    const auto estimate = [&](const GIFOptions& o) { return static_cast<int64_t>(bytesAt(o.width) / 1.2); };
+    const int64_t limit = 1'000'000;
     struct Encoder {
-        std::function<double(int64_t)> bytesAt;
+        double power;
+        double over;  // the first file ÷ the limit
         std::vector<int64_t> widths;
         GIFMedia::Encoded operator()(const GIFOptions& o) {
             widths.push_back(o.width);
             GIFMedia::Encoded encoded;
-            encoded.data.assign(static_cast<size_t>(bytesAt(o.width)), 0);
+            const double bytes = over * std::pow(static_cast<double>(o.width) / 1000, power) * limit;
+            encoded.data.assign(static_cast<size_t>(bytes), 0);
             return encoded;
         }
     };
-    const int64_t limit = 1'000'000;
-
-    Encoder byArea{bytesAt, {}};
-    EXPECT_THROW(FitUnder::encodeUnder(limit, options, false, 2.0, std::ref(byArea)), ToolError)
-        << "the area rule alone narrows too little here";
-
-    Encoder byEstimate{bytesAt, {}};
-    const FitUnder::Limited made = FitUnder::encodeUnder(limit, options, false, 2.0, std::ref(byEstimate), estimate);
-    ASSERT_EQ(byEstimate.widths.size(), 2u);
-    EXPECT_LE(static_cast<int64_t>(made.encoded.data.size()), limit);
-    // 1000 × 0.475^(1/1.2) = 537.6: the widest width under 95 % of the limit, to within 1 %.
-    EXPECT_NEAR(static_cast<double>(byEstimate.widths[1]), 537, 6);
-    EXPECT_EQ(made.narrower->height, made.narrower->width / 2);
+    for (const double power : {1.3, 1.6, 2.2}) {
+        for (const double over : {1.05, 1.2}) {
+            SCOPED_TRACE(testing::Message() << "power " << power << ", over " << over);
+            Encoder encoder{power, over, {}};
+            const FitUnder::Limited made = FitUnder::encodeUnder(limit, options, false, 2.0, std::ref(encoder));
+            ASSERT_EQ(encoder.widths.size(), 2u);
+            EXPECT_EQ(encoder.widths[1] % 2, 0);
+            const auto bytes = static_cast<double>(made.encoded.data.size());
+            EXPECT_LE(bytes, static_cast<double>(limit));
+            EXPECT_GE(bytes, 0.8 * static_cast<double>(limit));
+            EXPECT_EQ(made.narrower->height, made.narrower->width / 2);
+        }
+    }
 }
 
 TEST(FitUnder, AFileUnderTheLimitOrWithoutOneIsMadeOnce) {

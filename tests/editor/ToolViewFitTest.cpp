@@ -243,8 +243,8 @@ TEST_F(ToolViewLimitedExport, AnExportOverTheLimitIsWrittenNarrowerAndTheCanvasF
     const int64_t bytes = exported(folder / "limited.gif");
     ASSERT_GT(bytes, 0) << workbench.sheet()->detail;
     EXPECT_LE(bytes, limit);
-    // Noise goes about as the area: near 640 × √(0.95 ÷ 1.15) = 581.7, as the corrected estimate finds.
-    EXPECT_NEAR(static_cast<double>(editor.options().width), 581, 12);
+    // Aimed at 92 % of the limit by the file's own bytes: 640 × (0.92 ÷ 1.15)^(1 ÷ 1.6) = 556.7.
+    EXPECT_NEAR(static_cast<double>(editor.options().width), 556, 2);
     EXPECT_EQ(editor.options().height,
               canvasDimension(static_cast<double>(editor.options().width) / (16.0 / 9)));
     EXPECT_EQ(editor.output(), folder / "limited.gif");

@@ -232,6 +232,25 @@ TEST(CliProgram, MaxSizeFitsPrintsTheSettingsAndWritesUnderTheLimit) {
     EXPECT_NE(settings.find("; about "), std::string::npos) << settings;
     EXPECT_EQ(run.out.substr(lineEnd + 1), (folder / "fit.gif").string() + "\n");
     EXPECT_LE(static_cast<int64_t>(std::filesystem::file_size(folder / "fit.gif")), limit);
+
+    // --timings adds the fit's time and how many estimates it made.
+    const CliResult timed = runCli({"--width", "640", "--max-size", std::to_string(limit), "--timings", "-o",
+                                    "timed.gif", fixture("video/clip-2s.mp4")},
+                                   folder.path());
+    EXPECT_EQ(timed.status, 0) << timed.err;
+    std::string phases = timed.err;
+    for (const std::string line : {"\nkept ", "\nestimates "}) {
+        const size_t start = phases.find(line);
+        const size_t end = phases.find('\n', start + 1);
+        ASSERT_NE(end, std::string::npos) << timed.err;
+        if (line == "\nestimates ") {
+            const int estimates = std::stoi(phases.substr(start + line.size(), end - start - line.size()));
+            EXPECT_GE(estimates, 2) << timed.err;  // the smaller file and a width at least
+            EXPECT_LE(estimates, 8) << timed.err;
+        }
+        phases.erase(start + 1, end - start);
+    }
+    EXPECT_TRUE(isTimings(phases, {"import", "fit", "export"})) << timed.err;
 }
 
 TEST(CliProgram, MaxSizeThatCannotBeMetExitsOneAndWritesNothing) {

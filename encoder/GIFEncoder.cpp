@@ -21,7 +21,8 @@ constexpr uint8_t kLeaveInPlace = 1;
 constexpr uint8_t kRestoreToBackground = 2;
 // Shortest run of pixels that show what the canvas shows to be written transparent between pixels that
 // change: shorter ones keep their colours, since a row cut into many colour and transparent pieces
-// costs more codes than either alone. Measured on a static-camera and a hand-held clip.
+// costs more codes than either alone. Measured on a static-camera and a hand-held clip. The LZW coder
+// may still take the other choice of any such pixel where that lengthens its string.
 constexpr int64_t kShortestReuse = 6;
 
 void word(std::vector<uint8_t>& data, int64_t value) {
@@ -196,6 +197,8 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
     if (compression_.lossy > 0) {
         lossyLzwCompress(indices_, raster, bounds, palette, reuse ? shown_.data() : nullptr,
                          compression_.lossy, minimumBits, compressed_);
+    } else if (reuse && previous_) {
+        lzwCompressChoosing(indices_, alternatives_, minimumBits, compressed_);
     } else {
         lzwCompress(indices_, minimumBits, compressed_);
     }
@@ -259,6 +262,9 @@ void GIFEncoder::reuseShown(const GIFPalette& palette, const GIFRaster& raster, 
     const std::array<uint32_t, 256> words = shownWords(palette);
     const int32_t limit = compression_.lossy > 0 ? lossyLimit(compression_.lossy) : 0;
     const int64_t n = bounds.width;
+    if (limit == 0) {
+        alternatives_.resize(indices_.size());
+    }
     same_.resize(static_cast<size_t>((n + 63) / 64));
     uint64_t* const same = same_.data();
     // The first place from x on whose mark is `value`, or n; marks past n are clear.
@@ -284,6 +290,7 @@ void GIFEncoder::reuseShown(const GIFPalette& palette, const GIFRaster& raster, 
         // Which pixels show what the canvas shows; index 0 is a transparent pixel's, which shows the
         // canvas anyway. Without lossy coding the others change shown_ whatever is written, so it
         // follows them here, without a branch.
+        uint8_t* const other = limit == 0 ? alternatives_.data() + y * bounds.width : nullptr;
         if (limit == 0) {
             for (int64_t x = 0; x < bounds.width; ++x) {
                 const uint8_t index = row[x];
@@ -292,6 +299,7 @@ void GIFEncoder::reuseShown(const GIFPalette& palette, const GIFRaster& raster, 
                 const bool shows = (index == 0) | (word == under);
                 same[x >> 6] |= uint64_t{shows} << (x & 63);
                 shown[x] = shows ? under : word;
+                other[x] = shows ? 0 : index;
             }
         } else {
             // With lossy coding also a colour whose error exceeds that of the pixel's own by at most the
@@ -325,6 +333,9 @@ void GIFEncoder::reuseShown(const GIFPalette& palette, const GIFRaster& raster, 
             }
             const int64_t end = next(run, false);
             if (end - run >= kShortestReuse) {
+                if (other != nullptr) {
+                    std::memcpy(other + run, row + run, static_cast<size_t>(end - run));
+                }
                 std::memset(row + run, 0, static_cast<size_t>(end - run));
             }
             x = end;
@@ -343,14 +354,21 @@ void GIFEncoder::reuseShown(const GIFPalette& palette, const GIFRaster& raster, 
         // Nothing changes: one transparent pixel keeps the frame's delay.
         bounds = {bounds.x, bounds.y, 1, 1};
         indices_.assign(1, 0);
+        alternatives_.assign(1, 0);
         return;
     }
     const GIFRect inner{bounds.x + minX, bounds.y + minY, maxX - minX + 1, maxY - minY + 1};
-    for (int64_t y = 0; y < inner.height; ++y) {
-        std::memmove(indices_.data() + y * inner.width, indices_.data() + (minY + y) * bounds.width + minX,
-                     static_cast<size_t>(inner.width));
+    const auto cut = [&](std::vector<uint8_t>& indices) {
+        for (int64_t y = 0; y < inner.height; ++y) {
+            std::memmove(indices.data() + y * inner.width, indices.data() + (minY + y) * bounds.width + minX,
+                         static_cast<size_t>(inner.width));
+        }
+        indices.resize(static_cast<size_t>(inner.width * inner.height));
+    };
+    cut(indices_);
+    if (limit == 0) {
+        cut(alternatives_);
     }
-    indices_.resize(static_cast<size_t>(inner.width * inner.height));
     bounds = inner;
 }
 

@@ -103,6 +103,9 @@ private:
     std::vector<uint8_t> indices_;
     std::vector<uint8_t> compressed_;
     std::vector<uint64_t> same_;  // one row of reuseShown's marks, a bit per pixel
+    // Without lossy coding, after reuseShown: for each pixel of indices_, the other index that shows the
+    // same (the transparent one or the pixel's own), or its index where there is no other.
+    std::vector<uint8_t> alternatives_;
 
     // The mapping of every frame with reuse and one table, else nullptr.
     NearestMapping* exact() noexcept { return given_ ? given_ : nearest_ ? &*nearest_ : nullptr; }
@@ -111,7 +114,8 @@ private:
     void mapChanged(const GIFRaster& raster, const GIFRect& bounds);
     // Turns runs of the indices of `bounds` that show what shown_ shows (with lossy coding: a colour
     // near the pixel's in `raster`) into the transparent index and, when `shrink`, cuts bounds and
-    // indices_ down to the pixels that change. Without lossy coding it also records those in shown_.
+    // indices_ down to the pixels that change. Without lossy coding it also records those in shown_
+    // and fills alternatives_.
     void reuseShown(const GIFPalette& palette, const GIFRaster& raster, GIFRect& bounds, bool shrink);
     // Records in shown_ what the written indices of `bounds` show.
     void updateShown(const GIFPalette& palette, const GIFRect& bounds);

@@ -99,12 +99,17 @@ void lossyLzwCompress(std::span<uint8_t> indices, const GIFRaster& raster, const
         }
         const int64_t at = (bounds.y + y) * raster.width + bounds.x + x;
         const uint8_t* p = pixels + 4 * at;
-        // The transparent index stays as it is: the pixel is transparent, or shows the canvas already.
-        if ((!transparent || index != 0) && tree.child[prefix] != kNone) {
-            const uint32_t under = shown != nullptr ? shown[at] : 0;
+        // A clear pixel stays clear; an opaque one written transparent shows the canvas, which is already
+        // as near as the tolerance allows, so it takes only an entry no farther.
+        const uint32_t under = shown != nullptr ? shown[at] : 0;
+        const bool reused = transparent && index == 0 && p[3] >= 128 && under != 0;
+        if ((!transparent || index != 0 || reused) && tree.child[prefix] != kNone) {
             const int32_t own =
-                lossyDistance(p[0] - colours[index][0], p[1] - colours[index][1], p[2] - colours[index][2]);
-            int32_t best = own + limit + 1;
+                reused ? lossyDistance(p[0] - static_cast<int32_t>(under & 0xFF),
+                                       p[1] - static_cast<int32_t>((under >> 8) & 0xFF),
+                                       p[2] - static_cast<int32_t>((under >> 16) & 0xFF))
+                       : lossyDistance(p[0] - colours[index][0], p[1] - colours[index][1], p[2] - colours[index][2]);
+            int32_t best = own + (reused ? 0 : limit) + 1;
             uint32_t chosen = kNone;
             for (uint32_t c = tree.child[prefix]; c != kNone; c = tree.sibling[c]) {
                 const uint32_t k = tree.suffix[c];

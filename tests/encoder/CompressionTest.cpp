@@ -483,4 +483,49 @@ TEST(LossyLZW, GiflibDecodesTheIndicesItChoseAndTransparencyStaysExact) {
     }
 }
 
+// Rows where some pixels may be written as the transparent index or as their own: few or many colours,
+// long enough to fill the string table many times. giflib decodes the indices the coder chose, each one
+// of the pixel's two.
+TEST(ChoosingLZW, GiflibDecodesTheChoicesMade) {
+    for (const uint32_t colours : {3u, 200u}) {
+        std::mt19937 random(colours);
+        std::vector<uint8_t> indices(200000);
+        std::vector<uint8_t> alternatives(indices.size());
+        for (size_t i = 0; i < indices.size(); ++i) {
+            const auto own = static_cast<uint8_t>(1 + random() % colours);
+            // No choice, transparent by preference, or its own colour by preference.
+            const auto kind = random() % 3;
+            indices[i] = kind == 1 ? 0 : own;
+            alternatives[i] = kind == 2 ? 0 : own;
+        }
+        std::vector<uint8_t> written = indices;
+        std::vector<uint8_t> codes;
+        lzwCompressChoosing(written, alternatives, 8, codes);
+        ASSERT_EQ(decodeLZW(codes, 8, static_cast<int64_t>(written.size())), written) << colours;
+        for (size_t i = 0; i < indices.size(); ++i) {
+            ASSERT_TRUE(written[i] == indices[i] || written[i] == alternatives[i]) << i;
+        }
+        EXPECT_NE(written, indices) << colours;
+        EXPECT_LT(codes.size(), GIFEncoder::lzw(indices, 8).size()) << colours;
+    }
+}
+
+TEST(ChoosingLZW, TakesTheIndexTheTableHasAString) {
+    // After "5 6 5 6 5" the table holds "5 6" and "5 6 5" but no "5 6 5 6": the transparent pixel that
+    // extends "5" takes 6, the one after "5 6 5" keeps 0, as does the pixel without a choice. Without
+    // choices the stream is the plain coder's.
+    const std::vector<uint8_t> indices{5, 6, 5, 6, 5, 0, 5, 0, 0};
+    const std::vector<uint8_t> alternatives{5, 6, 5, 6, 5, 6, 5, 6, 0};
+    std::vector<uint8_t> written = indices;
+    std::vector<uint8_t> codes;
+    lzwCompressChoosing(written, alternatives, 3, codes);
+    EXPECT_EQ(written, (std::vector<uint8_t>{5, 6, 5, 6, 5, 6, 5, 0, 0}));
+    EXPECT_EQ(decodeLZW(codes, 3, static_cast<int64_t>(written.size())), written);
+    std::vector<uint8_t> plain = indices;
+    codes.clear();
+    lzwCompressChoosing(plain, indices, 3, codes);
+    EXPECT_EQ(plain, indices);
+    EXPECT_EQ(codes, GIFEncoder::lzw(indices, 3));
+}
+
 }  // namespace

@@ -684,8 +684,13 @@ private:
     }
 
     GIFEncoder writer(int64_t width, int64_t height, bool dither, const Mappings::Lease& mapping) const {
+        GIFCompression compression = compression_;
+        if (width != options_.width) {
+            // The small canvas: its scaling took re-coding noise down by about its scale.
+            compression.steady *= small_.scale;
+        }
         return GIFEncoder(width, height, palette_, options_.quality == GIFQuality::high, dither,
-                          options_.loop, options_.count, compression_, mapping.get());
+                          options_.loop, options_.count, compression, mapping.get());
     }
 
     int64_t wholeBytes(const GIFRaster& raster) const {

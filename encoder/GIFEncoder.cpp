@@ -266,7 +266,7 @@ void GIFEncoder::mapChanged(const GIFRaster& raster, const GIFRect& bounds) {
                         return std::sqrt(static_cast<double>(dr * dr + dg * dg + db * db));
                     };
                     const double nearest = distance(colours[index]);
-                    if (nearest > 0 && distance(colours[kept]) <= nearest + compression_.steady) {
+                    if (nearest > 0 && distance(colours[kept]) <= nearest + GIFCompression::kSteadyLevels) {
                         row[x] = kept;
                     }
                 }

@@ -21,7 +21,7 @@ struct GIFCompression {
     // (NearestMapping) instead of through GIFPalette::indices's bucket cache, so that a colour takes
     // one entry in every frame; every decoder shows the frames of that mapping. With one table and
     // without dithering, a pixel that changes keeps the entry the canvas shows when that is at most
-    // `steady` levels farther from its colour than its nearest entry, unless the nearest is its colour.
+    // kSteadyLevels farther from its colour than its nearest entry, unless the nearest is its colour.
     bool reuse = false;
     // 0 (off) ... 100: how far from its true colour (see lossyLimit) the LZW coder may take another
     // entry to lengthen a string and, with reuse, a pixel may keep showing what the canvas shows.
@@ -31,9 +31,6 @@ struct GIFCompression {
     // Levels of RGB distance (Euclidean): about the least step the eye tells apart in a still area,
     // whose colours a video's re-coding noise moves by 1-3 levels a channel.
     static constexpr double kSteadyLevels = 3.5;
-    // The export's is kSteadyLevels; a picture drawn smaller than the export's, whose noise its scaling
-    // averaged down, is written with a bound brought down as far to cost what the export's does.
-    double steady = kSteadyLevels;
 
     friend bool operator==(const GIFCompression&, const GIFCompression&) = default;
 };

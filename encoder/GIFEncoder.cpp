@@ -230,6 +230,7 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
 void GIFEncoder::mapChanged(const GIFRaster& raster, const GIFRect& bounds) {
     indices_.resize(static_cast<size_t>(bounds.width * bounds.height));
     NearestMapping& mapping = *exact();
+    const std::vector<RGB>& colours = mapping.palette().colors;
     for (int64_t y = 0; y < bounds.height; ++y) {
         checkCancellation();
         const int64_t start = (bounds.y + y) * width_ + bounds.x;
@@ -250,7 +251,25 @@ void GIFEncoder::mapChanged(const GIFRaster& raster, const GIFRect& bounds) {
             std::memcpy(row + x, known + x, static_cast<size_t>(same - x));
             x = same;
             if (x < bounds.width) {
-                row[x] = mapping.index(now + 4 * x);
+                const uint8_t* p = now + 4 * x;
+                const uint8_t index = mapping.index(p);
+                const uint8_t kept = known[x];
+                row[x] = index;
+                // Keeps the entry of the last frame (what the canvas shows, without lossy coding) when it
+                // is hardly farther from the new colour than the nearest one, unless that one is exact: a
+                // video's re-coding noise then stops flipping pixels between two entries.
+                if (index != kept && index != 0 && kept != 0) {
+                    const auto distance = [p](const RGB& c) {
+                        const int64_t dr = p[0] - c.r;
+                        const int64_t dg = p[1] - c.g;
+                        const int64_t db = p[2] - c.b;
+                        return std::sqrt(static_cast<double>(dr * dr + dg * dg + db * db));
+                    };
+                    const double nearest = distance(colours[index]);
+                    if (nearest > 0 && distance(colours[kept]) <= nearest + GIFCompression::kSteadyLevels) {
+                        row[x] = kept;
+                    }
+                }
                 ++x;
             }
         }

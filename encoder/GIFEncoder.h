@@ -19,12 +19,18 @@ struct GIFCompression {
     // rectangle is shrunk to the rest; the palette must reserve entry 0 (GIFPalette::transparent), also
     // for a document without transparent pixels. Pixels then map to their exact nearest entry
     // (NearestMapping) instead of through GIFPalette::indices's bucket cache, so that a colour takes
-    // one entry in every frame; every decoder shows the frames of that mapping.
+    // one entry in every frame; every decoder shows the frames of that mapping. With one table and
+    // without dithering, a pixel that changes keeps the entry the canvas shows when that is at most
+    // kSteadyLevels farther from its colour than its nearest entry, unless the nearest is its colour.
     bool reuse = false;
     // 0 (off) ... 100: how far from its true colour (see lossyLimit) the LZW coder may take another
     // entry to lengthen a string and, with reuse, a pixel may keep showing what the canvas shows.
     // Clear pixels stay clear and opaque ones opaque.
     int64_t lossy = 0;
+
+    // Levels of RGB distance (Euclidean): about the least step the eye tells apart in a still area,
+    // whose colours a video's re-coding noise moves by 1-3 levels a channel.
+    static constexpr double kSteadyLevels = 3.5;
 
     friend bool operator==(const GIFCompression&, const GIFCompression&) = default;
 };

@@ -3,8 +3,9 @@
 // decodes, with one image per frame, and whose composited frames show what the rasters hold: clear
 // exactly where a raster is transparent (when the palette has a transparent entry), and, with one global
 // table, each opaque pixel in a colour of the palette near its own. Written again with reuse, the file
-// shows each whole frame as the exact nearest mapping makes it (dithered or not; without a transparent
-// entry, reuse is off and the file shows the same frames); with lossy coding (and reuse or not), the
+// shows each whole frame as the exact nearest mapping makes it (dithered or not; with one table and no
+// dithering, a changed pixel may keep a slightly farther entry; without a transparent entry, reuse is
+// off and the file shows the same frames); with lossy coding (and reuse or not), the
 // same clear pixels and every opaque one within the tolerance of the exact file's colour.
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -162,7 +163,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 continue;
             }
             const RGB& want = used.colors[indices[i]];
-            if (out[3] != 255 || !(RGB{out[0], out[1], out[2]} == want)) {
+            const RGB got{out[0], out[1], out[2]};
+            if (out[3] != 255) {
+                fail("a frame written with reuse shows a clear pixel where the raster is opaque");
+            }
+            if (got == want) {
+                continue;
+            }
+            // With one table and no dithering, a changed pixel may keep the entry it had: one hardly
+            // farther from its colour, never where the nearest is exactly its colour.
+            const uint8_t* in = raster.pixels.data() + 4 * i;
+            const double nearest = std::sqrt(static_cast<double>(squared(in, want)));
+            if (localPalettes || dither || nearest == 0 ||
+                std::sqrt(static_cast<double>(squared(in, got))) >
+                    nearest + GIFCompression::kSteadyLevels + 1e-9) {
                 fail("a frame written with reuse shows something else than its exact mapping");
             }
         }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include "encoder/GIFEncoder.h"
 
@@ -47,24 +49,32 @@ Words farFour(Bytes a, Bytes b, Bytes levels) {
     return reinterpret_cast<Words>(over != Words{});
 }
 
-// The pixels of `rect` that differ between `a` and `b` by more than kMovedLevels in a component.
-int64_t moved(const GIFRaster& a, const GIFRaster& b, const GIFRect& rect) {
+// The pixels of `rect` that differ between `a` and `b` by more than kMovedLevels in a component, and
+// those that differ by less (faintly).
+std::pair<int64_t, int64_t> moved(const GIFRaster& a, const GIFRaster& b, const GIFRect& rect) {
     const Bytes levels = Bytes{} + static_cast<uint8_t>(kMovedLevels);
     int64_t count = 0;
+    int64_t changed = 0;
     for (int64_t y = rect.y; y < rect.y + rect.height; ++y) {
         const uint8_t* p = a.pixels.data() + 4 * (y * a.width + rect.x);
         const uint8_t* q = b.pixels.data() + 4 * (y * b.width + rect.x);
         Words row{};
+        Words any{};
         int64_t x = 0;
         for (; x + 4 <= rect.width; x += 4, p += 16, q += 16) {
-            row -= farFour(fourAt(p), fourAt(q), levels);  // all ones is −1
+            const Bytes is = fourAt(p);
+            const Bytes was = fourAt(q);
+            row -= farFour(is, was, levels);  // all ones is −1
+            any -= farFour(is, was, Bytes{});
         }
         count += row[0] + row[1] + row[2] + row[3];
+        changed += any[0] + any[1] + any[2] + any[3];
         for (; x < rect.width; ++x, p += 4, q += 4) {
             count += far(p, q);
+            changed += far(p, q, 0);
         }
     }
-    return count;
+    return {count, changed - count};
 }
 
 }  // namespace
@@ -114,7 +124,7 @@ std::vector<Change> changes(int64_t n, const std::function<GIFRaster(int64_t)>& 
         change.repeat =
             shown && !change.whole && layout.bounds == GIFRect{0, 0, 1, 1} && samePixel(current, previous, 0);
         if (countMoved && shown && !change.repeat) {
-            change.moved = moved(previous, current, change.rect);
+            std::tie(change.moved, change.faint) = moved(previous, current, change.rect);
         } else if (countMoved && !change.repeat) {
             change.moved = change.rect.width * change.rect.height;
         }

@@ -33,6 +33,7 @@ struct Change {
     // Pixels of `rect` that differ from the frame before by more than a few levels; all of them when
     // nothing is shown before it.
     int64_t moved = 0;
+    int64_t faint = 0;  // the other pixels of `rect` that differ from the frame before, with `moved`
 
     friend bool operator==(const Change&, const Change&) = default;
 };
@@ -43,7 +44,8 @@ using Seen = std::function<void(int64_t i, const GIFRaster& before, const GIFRas
 // The writer's decision for each of `n` frames drawn by `draw(i)` (in order, each once, except where
 // `samePicture(i)` says frame i draws exactly as frame i − 1 and is not drawn). `following` passes the
 // next raster to the writer's decision as the encode does with transparency; `transparent` is whether
-// the palette has the transparent entry; `countMoved` fills in Change::moved. Throws what `draw` throws.
+// the palette has the transparent entry; `countMoved` fills in Change::moved and faint. Throws what `draw`
+// throws.
 std::vector<Change> changes(int64_t n, const std::function<GIFRaster(int64_t)>& draw,
                             const std::function<bool(int64_t)>& samePicture, bool following, bool transparent,
                             bool dither, const Seen& seen = {}, bool countMoved = false);

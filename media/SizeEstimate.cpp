@@ -54,9 +54,13 @@ constexpr double kLeastPairBytes = 64;
 constexpr size_t kPicturesKept = 16;
 constexpr size_t kClipsKept = 4;
 constexpr double kKeptPixels = 4.0 * 1920 * 1080;
-// The least share of the measured pairs' small-canvas bytes that their moves, and their faint changes,
-// are to make for each to be given a ratio of its own: a few bytes of one say nothing of how it scales.
+// The least share of the measured pairs' bytes (on the small canvas; at full size, for faint changes the
+// small canvas kept as shown) that their moves, and their faint changes, are to make for each to be priced
+// on its own: a few bytes of one say nothing of how it scales.
 constexpr double kLeastShare = 0.125;
+// Faint pixels per moved one, on the small canvas of the measured pairs, from which faint changes are a
+// flicker of their own and not the soft edges of what moves, whose bytes go with the moves'.
+constexpr double kFlicker = 4;
 // Pairs whose rectangles differ in area by less than this factor are priced by area alone.
 constexpr double kAreaSpread = 2;
 constexpr int64_t kAnyDelay = 10;  // a delay's value does not change a frame's bytes
@@ -499,9 +503,9 @@ public:
                     FrameChanges::toCanvas(change.rect, small_.scale, options_.width, options_.height);
                 area = std::min(smallArea, static_cast<double>(rect.width * rect.height) * scaleArea);
             }
-            const std::optional<double> measured = pairRatioOf(i, *pair);
             const double bytes = priced(*pair, static_cast<double>(change.moved), area);
-            total += overhead + bytes * (measured ? *measured : ratioOf(i));
+            const std::optional<double> measured = measuredBytes(i, *pair, change, bytes);
+            total += overhead + (measured ? *measured : bytes * ratioOf(i));
         }
         return static_cast<int64_t>(std::llround(total));
     }
@@ -1217,6 +1221,8 @@ private:
         r.small += small;
         r.fullMoves += std::clamp(static_cast<double>(w.full->moves - overhead), 0.0, full);
         r.smallMoves += std::clamp(static_cast<double>(w.small.moves - overhead), 0.0, small);
+        r.moved += static_cast<double>(w.change.moved);
+        r.faint += static_cast<double>(w.change.faint);
     }
 
     // What is written at full size for one chosen picture.
@@ -1324,12 +1330,15 @@ private:
         return two[1];
     }
 
-    // How many times the small canvas's pricing frame i's changed pixels cost at full size, measured on
-    // the pairs of its source's, or nullopt; `pair` is the small pair frame i is priced by. Moves and
-    // faint changes scale apart: the small canvas averages most of a faint change away, so a frame whose
-    // bytes are more of it than the measured pairs' costs more at full size, one that is more of moves
-    // less.
-    std::optional<double> pairRatioOf(int64_t i, const Pair& pair) const {
+    // Frame i's bytes at full size from `bytes`, the small canvas's pricing of its changed pixels, as the
+    // pairs of its source measured them, or nullopt; `pair` is the small pair frame i is priced by. Moves
+    // and faint changes scale apart: the small canvas averages most of a faint change away, so a frame
+    // whose bytes are more of it than the measured pairs' costs more at full size, one that is more of
+    // moves less. Where reuse showed all of the small canvas's faint changes as they were, a flicker of
+    // their own (kFlicker) costs what each faintly changed small pixel of the pairs did at full size: a
+    // still camera's flicker at the start of a clip is not priced into the moves after it.
+    std::optional<double> measuredBytes(int64_t i, const Pair& pair, const FrameChanges::Change& change,
+                                        double bytes) const {
         const auto found = pairRatios_.find(frames_[static_cast<size_t>(i)].url.string());
         if (found == pairRatios_.end() || found->second.predicted <= 0 || found->second.full <= 0) {
             return std::nullopt;
@@ -1338,12 +1347,19 @@ private:
         const double faintSmall = r.small - r.smallMoves;
         const double faintFull = r.full - r.fullMoves;
         const double least = std::max(kLeastPairBytes, kLeastShare * r.small);
-        if (r.smallMoves < least || faintSmall < least || faintFull <= 0 || pair.bytes <= 0) {
-            return r.full / r.predicted;
+        if (r.smallMoves < least || faintFull <= 0 || pair.bytes <= 0) {
+            return bytes * r.full / r.predicted;
         }
+        const double small = bytes * r.small / r.predicted;
         const double share = std::clamp(pair.moves / pair.bytes, 0.0, 1.0);
-        return r.small / r.predicted *
-               (share * r.fullMoves / r.smallMoves + (1 - share) * faintFull / faintSmall);
+        const double moves = small * share * r.fullMoves / r.smallMoves;
+        if (faintSmall >= least) {
+            return moves + small * (1 - share) * faintFull / faintSmall;
+        }
+        if (faintFull < std::max(kLeastPairBytes, kLeastShare * r.full) || r.faint < kFlicker * r.moved) {
+            return bytes * r.full / r.predicted;
+        }
+        return moves + faintFull * static_cast<double>(change.faint) / r.faint;
     }
 
     // How many times its bytes on the small canvas frame i's picture costs at full size.
@@ -1398,6 +1414,8 @@ private:
         double small = 0;
         double fullMoves = 0;
         double smallMoves = 0;
+        double moved = 0;  // FrameChanges::Change::moved
+        double faint = 0;  // FrameChanges::Change::faint
     };
     std::map<std::string, PairRatio> pairRatios_;
     std::map<int64_t, Weights> weights_;  // by run, with reuse

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -243,11 +244,35 @@ bool holdsEveryColour(const std::vector<GIFRaster>& frames, const GIFPalette& gl
     return true;
 }
 
+// Euclidean RGB distance of two RGBA pixels.
+double levelsApart(const uint8_t* a, const uint8_t* b) {
+    const auto d = [&](int c) { return static_cast<double>(a[c] - b[c]); };
+    return std::sqrt(d(0) * d(0) + d(1) * d(1) + d(2) * d(2));
+}
+
+// Each pixel of `got` shows what `want` (the exact mapping of `source`) shows or, where the writer kept
+// the entry the canvas showed, a colour at most kSteadyLevels farther from the pixel's own, but never
+// where the exact mapping shows that colour itself.
+void expectSteadyNear(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want, const GIFRaster& source,
+                      size_t frame) {
+    for (size_t p = 0; p < got.size(); p += 4) {
+        if (std::equal(&got[p], &got[p] + 4, &want[p])) {
+            continue;
+        }
+        const uint8_t* own = &source.pixels[p];
+        ASSERT_EQ(got[p + 3], want[p + 3]) << "frame " << frame << " pixel " << p / 4;
+        ASSERT_GT(levelsApart(&want[p], own), 0) << "frame " << frame << " pixel " << p / 4;
+        ASSERT_LE(levelsApart(&got[p], own), levelsApart(&want[p], own) + GIFCompression::kSteadyLevels)
+            << "frame " << frame << " pixel " << p / 4;
+    }
+}
+
 class ReuseShowsTheSameFrames : public testing::TestWithParam<Scene> {};
 
 // With reuse the writer maps to the exact nearest entries, which keep a colour's entry from frame to
-// frame; composited by giflib, the file shows exactly what that mapping makes of every whole frame.
-// Where the palette holds every colour, that is also what the file without reuse shows.
+// frame; composited by giflib, the file shows exactly what that mapping makes of every whole frame,
+// except where, with one table and no dithering, a changed pixel kept a slightly farther entry. Where the
+// palette holds every colour, that is also what the file without reuse shows.
 TEST_P(ReuseShowsTheSameFrames, EveryCompositedFrameIsTheExactMappingOfItsFrame) {
     const Scene& scene = GetParam();
     const std::vector<GIFRaster> frames = scene.frames();
@@ -264,7 +289,11 @@ TEST_P(ReuseShowsTheSameFrames, EveryCompositedFrameIsTheExactMappingOfItsFrame)
     const std::vector<std::vector<uint8_t>> expected = exactFrames(frames, withEntry, scene);
     ASSERT_EQ(got.composited.size(), frames.size());
     for (size_t i = 0; i < frames.size(); ++i) {
-        EXPECT_EQ(got.composited[i], expected[i]) << "frame " << i;
+        if (scene.local || scene.dither) {
+            EXPECT_EQ(got.composited[i], expected[i]) << "frame " << i;
+        } else {
+            expectSteadyNear(got.composited[i], expected[i], frames[i], i);
+        }
         EXPECT_EQ(got.images[i].delay, 5);
         if (!clear) {
             EXPECT_EQ(got.images[i].disposal, 1) << "an opaque document is never wiped, frame " << i;
@@ -316,6 +345,46 @@ TEST(Reuse, AFrameThatChangesNothingIsOneTransparentPixel) {
     EXPECT_TRUE(image.transparent);
     EXPECT_EQ(image.indices, std::vector<uint8_t>{0});
     EXPECT_EQ(gif.composited[1], gif.composited[0]);
+}
+
+TEST(Reuse, AChangedPixelKeepsAnEntryTheCanvasShowsWhenItIsHardlyFarther) {
+    // Two greys four levels apart, and one far off. The first frame shows grey 100 everywhere; then
+    // pixels move to colours nearer 104 by what re-coding noise does, onto 104 itself, or far.
+    const GIFPalette palette{{RGB::black, {100, 100, 100}, {104, 100, 100}, {200, 50, 50}}, true};
+    GIFRaster first{4, 1, std::vector<uint8_t>(16, 255)};
+    for (int64_t x = 0; x < 4; ++x) {
+        std::fill_n(&first.pixels[4 * x], 3, 100);
+    }
+    struct Case {
+        std::array<uint8_t, 3> colour;
+        std::array<uint8_t, 3> shown;
+    };
+    const std::vector<Case> cases{
+        {{103, 101, 100}, {100, 100, 100}},  // 3.2 levels from 100, 1.4 from 104: kept
+        {{104, 100, 100}, {104, 100, 100}},  // exactly an entry: that one
+        {{106, 100, 100}, {104, 100, 100}},  // 6 from 100, 2 from 104: beyond the margin
+        {{102, 100, 100}, {100, 100, 100}},  // nearer 100 anyway
+    };
+    GIFRaster second = first;
+    for (size_t x = 0; x < cases.size(); ++x) {
+        std::copy(cases[x].colour.begin(), cases[x].colour.end(), &second.pixels[4 * x]);
+    }
+    GIFEncoder encoder(4, 1, palette, false, false, GIFLoop::none, 1, {true, 0});
+    encoder.frame(first, 5, nullptr);
+    encoder.frame(second, 5, nullptr);
+    encoder.frame(second, 5, nullptr);
+    const DecodedGif gif = decodeGif(encoder.finish());
+    ASSERT_EQ(gif.composited.size(), 3u);
+    for (size_t x = 0; x < cases.size(); ++x) {
+        for (size_t frame = 1; frame < 3; ++frame) {
+            const uint8_t* got = &gif.composited[frame][4 * x];
+            EXPECT_EQ((std::array<uint8_t, 3>{got[0], got[1], got[2]}), cases[x].shown)
+                << "pixel " << x << " frame " << frame;
+        }
+    }
+    // The kept pixels need no colour: the second frame writes only the two that change.
+    EXPECT_EQ(gif.images[1].left, 1);
+    EXPECT_EQ(gif.images[1].width, 2);
 }
 
 TEST(Reuse, NeedsTheTransparentEntry) {
@@ -388,7 +457,9 @@ TEST_P(LossyStaysNearEveryColour, AgainstTheSameFileWithoutLossyCoding) {
             ASSERT_LE(error(got), error(want) + limit) << "frame " << i << " pixel " << p / 4;
         }
     }
-    if (c.scene.name.starts_with("Photo")) {
+    // At the lowest settings the exact file's own choices between the transparent index and a pixel's
+    // colour can outweigh the few pixels lossy coding moves.
+    if (c.scene.name.starts_with("Photo") && (!c.reuse || c.lossy >= 40)) {
         EXPECT_LT(lossyFile.size(), exactFile.size());
     }
 }

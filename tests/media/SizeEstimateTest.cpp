@@ -137,7 +137,7 @@ TEST(FrameChanges, SmallCanvasAndItsRectanglesOnTheCanvas) {
 }
 
 // Only pixels that change by more than a few levels count as moved: not the faint noise of a still
-// picture, which mostly keeps its palette entry.
+// picture, which mostly keeps its palette entry; that is counted as faint.
 TEST(FrameChanges, CountTheMovedPixelsOfEachRectangle) {
     const RGBA grey{90, 90, 90, 255};
     const RGBA red{220, 20, 20, 255};
@@ -154,11 +154,12 @@ TEST(FrameChanges, CountTheMovedPixelsOfEachRectangle) {
         std::string name;
         std::vector<GIFRaster> rasters;
         std::vector<int64_t> moved;
+        int64_t faint;  // of the second frame's rectangle
     };
     const std::vector<Case> cases{
-        {"a square moves", {raster(grey, 2, red), raster(grey, 9, red)}, {16 * 12, 32}},
-        {"over noise", {noisy(raster(grey, 2, red), 0), noisy(raster(grey, 9, red), 1)}, {16 * 12, 32}},
-        {"noise alone", {noisy(raster(grey), 0), noisy(raster(grey), 1)}, {16 * 12, 0}},
+        {"a square moves", {raster(grey, 2, red), raster(grey, 9, red)}, {16 * 12, 32}, 0},
+        {"over noise", {noisy(raster(grey, 2, red), 0), noisy(raster(grey, 9, red), 1)}, {16 * 12, 32}, 160},
+        {"noise alone", {noisy(raster(grey), 0), noisy(raster(grey), 1)}, {16 * 12, 0}, 16 * 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,6 +170,7 @@ TEST(FrameChanges, CountTheMovedPixelsOfEachRectangle) {
         for (size_t i = 0; i < changes.size(); ++i) {
             EXPECT_EQ(changes[i].moved, c.moved[i]) << i;
         }
+        EXPECT_EQ(changes.back().faint, c.faint);
     }
 }
 

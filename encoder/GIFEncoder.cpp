@@ -259,14 +259,18 @@ void GIFEncoder::mapChanged(const GIFRaster& raster, const GIFRect& bounds) {
                 // is hardly farther from the new colour than the nearest one, unless that one is exact: a
                 // video's re-coding noise then stops flipping pixels between two entries.
                 if (index != kept && index != 0 && kept != 0) {
-                    const auto distance = [p](const RGB& c) {
+                    const auto squared = [p](const RGB& c) {
                         const int64_t dr = p[0] - c.r;
                         const int64_t dg = p[1] - c.g;
                         const int64_t db = p[2] - c.b;
-                        return std::sqrt(static_cast<double>(dr * dr + dg * dg + db * db));
+                        return dr * dr + dg * dg + db * db;
                     };
-                    const double nearest = distance(colours[index]);
-                    if (nearest > 0 && distance(colours[kept]) <= nearest + GIFCompression::kSteadyLevels) {
+                    // √kept ≤ √nearest + h/2 in integers: 4 (kept − nearest) − h² ≤ 4h √nearest.
+                    constexpr int64_t h = static_cast<int64_t>(2 * GIFCompression::kSteadyLevels);
+                    static_assert(h == 2 * GIFCompression::kSteadyLevels);
+                    const int64_t nearest = squared(colours[index]);
+                    const int64_t over = 4 * (squared(colours[kept]) - nearest) - h * h;
+                    if (nearest > 0 && (over <= 0 || over * over <= 16 * h * h * nearest)) {
                         row[x] = kept;
                     }
                 }

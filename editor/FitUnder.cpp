@@ -15,11 +15,10 @@ namespace FitUnder {
 
 namespace {
 
-// A width search aims the estimate into this band of the limit, below the headroom: the estimates of
-// narrowed canvases come out low more often than high, and a width closer to the limit than the band
-// changes the file by less than the estimate's own error.
-constexpr double aimHigh = 0.92;
-constexpr double aimLow = 0.87;
+// A width search aims the estimate into this band of the limit, up to the headroom: a width closer to
+// the limit than the band changes the file by less than the estimate's own error.
+constexpr double aimHigh = 0.95;
+constexpr double aimLow = 0.9;
 constexpr int maximumProbes = 4;
 // What the smaller file's estimate typically is of the plain one at the same width (0.56–1.09 on the
 // bench's documents, with noise at 2.6), and how far below the full width its first estimate must

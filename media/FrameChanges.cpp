@@ -41,10 +41,15 @@ Bytes fourAt(const uint8_t* p) {
     return bytes;
 }
 
-// far() of four pixels at once: all ones in the word of each pixel that differs by more than `levels`.
-Words farFour(Bytes a, Bytes b, Bytes levels) {
+// |a − b| of each component of four pixels.
+Bytes differenceOf(Bytes a, Bytes b) {
     const auto above = reinterpret_cast<Bytes>(a > b);
-    const Bytes difference = ((a - b) & above) | ((b - a) & ~above);
+    return ((a - b) & above) | ((b - a) & ~above);
+}
+
+// far() of four pixels at once, from their differenceOf(): all ones in the word of each pixel that
+// differs by more than `levels`.
+Words farFour(Bytes difference, Bytes levels) {
     const auto over = reinterpret_cast<Words>(difference > levels);
     return reinterpret_cast<Words>(over != Words{});
 }
@@ -62,10 +67,9 @@ std::pair<int64_t, int64_t> moved(const GIFRaster& a, const GIFRaster& b, const 
         Words any{};
         int64_t x = 0;
         for (; x + 4 <= rect.width; x += 4, p += 16, q += 16) {
-            const Bytes is = fourAt(p);
-            const Bytes was = fourAt(q);
-            row -= farFour(is, was, levels);  // all ones is −1
-            any -= farFour(is, was, Bytes{});
+            const Bytes difference = differenceOf(fourAt(p), fourAt(q));
+            row -= farFour(difference, levels);  // all ones is −1
+            any -= farFour(difference, Bytes{});
         }
         count += row[0] + row[1] + row[2] + row[3];
         changed += any[0] + any[1] + any[2] + any[3];
@@ -153,7 +157,7 @@ GIFRaster settled(const GIFRaster& before, const GIFRaster& now, double scale) {
     for (; i + 16 <= size; i += 16) {
         const Bytes was = fourAt(old + i);
         const Bytes is = fourAt(out + i);
-        const auto keep = reinterpret_cast<Bytes>(farFour(is, was, fourLevels));  // the pixels that moved
+        const auto keep = reinterpret_cast<Bytes>(farFour(differenceOf(is, was), fourLevels));  // the pixels that moved
         const Bytes four = (is & keep) | (was & ~keep);
         std::memcpy(out + i, &four, sizeof four);
     }

@@ -72,7 +72,7 @@ constexpr size_t kWriters = 3;
 constexpr int64_t kMeasuringTasks = 4;
 // Threads that draw the palette frames from their kept pictures, and the most bytes of them held at a
 // time (eight 1280 × 720 canvases); beyond, the rest are drawn as the palette takes them.
-constexpr size_t kConverters = 3;
+constexpr size_t kPaletteDrawers = 3;
 constexpr int64_t kAheadBytes = int64_t{32} << 20;
 
 // Writes the estimate's pictures on kWriters threads of their own, under the running job's
@@ -631,7 +631,7 @@ private:
         PalettePictures ahead(chosen.size());
         {
             std::vector<std::jthread> drawing;
-            for (size_t t = 0; t < kConverters; ++t) {
+            for (size_t t = 0; t < kPaletteDrawers; ++t) {
                 drawing.emplace_back([this, &drawn, &ahead, token = runningStopToken()] {
                     CancellationScope scope(token);
                     drawAhead(drawn, ahead);

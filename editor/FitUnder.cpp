@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -19,19 +20,23 @@ namespace {
 // the limit than the band changes the file by less than the estimate's own error.
 constexpr double aimHigh = 0.95;
 constexpr double aimLow = 0.9;
+// An estimate this little under the aim ends a search too when the law puts its width in the aim:
+// estimates of widths a few per cent apart differ by more than that at random (1080p: 0.87 of the
+// limit at 1744 and 1800 px, 0.91 at 1790), so one more probe would land in the aim only about half
+// the time. Further under, a probe is worth making closer to the next wider one.
+constexpr double closeEnough = 0.88;
 constexpr int maximumProbes = 4;
 // What the smaller file's estimate typically is of the plain one at the same width (0.56–1.09 on the
-// bench's documents, with noise at 2.6), and how far below the full width its first estimate must
-// come to be made there rather than at the full width.
+// bench's documents, with noise at 2.6).
 constexpr double smallerShare = 0.8;
-constexpr double narrowEnough = 0.9;
 // Estimates of nearby widths differ by a few per cent at random (mandelbrot: ±7 % from 600 to 605 px),
 // so the exponent of a width search's power law is drawn towards bytesPower as if by a probe pair this
 // far apart on a log scale, and probes weigh less the farther their widths are from the newest's.
 constexpr double priorSpread = 0.1;
 constexpr double nearby = 0.1;
 
-// Probes closer than this add nothing but their noise.
+// Probes closer than this add nothing but their noise, unless the best is still well under the aim:
+// then one up to half as close is worth it.
 int64_t widthTolerance(int64_t width) {
     return std::max<int64_t>(2, width / 40);
 }
@@ -65,6 +70,10 @@ public:
         return estimate_(settings);
     }
     bool fits(int64_t bytes) const { return static_cast<double>(bytes) <= headroom * limit_; }
+    bool inAim(int64_t bytes) const { return fits(bytes) && static_cast<double>(bytes) >= aimLow * limit_; }
+    bool nearAim(int64_t bytes) const {
+        return fits(bytes) && static_cast<double>(bytes) >= closeEnough * limit_;
+    }
     void tell(double fraction, const std::string& text) const {
         if (progress_) {
             progress_(fraction, text);
@@ -81,28 +90,41 @@ public:
     // The widest width from `floor` to `ceiling` whose estimate with `settings` fits, searched from
     // `probes`, estimates made already (the newest last). Estimates go roughly as a power of the width:
     // each probe goes where the power law fitted to the probes so far (bytesPower through a single one)
-    // reaches the middle of the aim, so that a search usually ends in the aim after one or two. Ends
-    // there, when no width is left between the best probe and the next wider one (widthTolerance off
-    // each), or after maximumProbes. The answer is the widest probe that fits and that the law puts under the aim
-    // (the law, not each estimate's noise, says which side of the aim a probe is on); failing that the
-    // widest that fits, failing that `floor`. Nothing when even `floor` does not fit: then `floorBytes`
-    // holds its estimate.
+    // reaches the middle of the aim, so that a search usually ends in the aim after one or two. Ends as
+    // soon as the best probe's own estimate is in the aim (or near it, where the law puts it in), when
+    // no width is left between the best probe and the next wider one (widthTolerance off each), or
+    // after maximumProbes. The answer is the widest probe that fits and that the law puts under the
+    // aim (a probe whose estimate fits by chance where the law says its neighbours do not is passed
+    // over); failing that the widest that fits, failing that `floor`. Nothing when even `floor` does
+    // not fit: then `floorBytes` holds its estimate.
     std::optional<Probe> widest(Settings settings, int64_t floor, int64_t ceiling, std::vector<Probe> probes,
                                 int64_t& floorBytes) {
         const double goal = std::sqrt(aimLow * aimHigh) * limit_;
         for (int probe = 0;; ++probe) {
             const Law law = fitted(probes);
             const std::optional<Probe> best = aimedBest(probes, law);
-            if ((best && law.at(best->width) >= aimLow * limit_) || probe == maximumProbes) {
+            if (best &&
+                (inAim(best->bytes) || (nearAim(best->bytes) && law.at(best->width) >= aimLow * limit_))) {
                 break;
             }
-            // Between the best probe and the narrowest wider one (all over), off both by widthTolerance.
-            int64_t low = best ? best->width + widthTolerance(best->width) : floor;
-            int64_t high = ceiling;
-            for (const Probe& p : probes) {
-                if (!best || p.width > best->width) {
-                    high = std::min(high, p.width - widthTolerance(p.width));
+            if (probe == maximumProbes) {
+                break;
+            }
+            // Between the best probe and the narrowest wider one (all over), off both by widthTolerance,
+            // or half of it when that leaves nothing and the best is well under the aim.
+            const auto between = [&](int64_t divisor) {
+                int64_t lowest = best ? best->width + widthTolerance(best->width) / divisor : floor;
+                int64_t highest = ceiling;
+                for (const Probe& p : probes) {
+                    if (!best || p.width > best->width) {
+                        highest = std::min(highest, p.width - widthTolerance(p.width) / divisor);
+                    }
                 }
+                return std::pair{lowest, highest};
+            };
+            auto [low, high] = between(1);
+            if (best && high < low && !nearAim(best->bytes)) {
+                std::tie(low, high) = between(2);
             }
             if (!best && high < low && std::none_of(probes.begin(), probes.end(),
                                                     [&](const Probe& p) { return p.width <= floor; })) {
@@ -296,22 +318,28 @@ Outcome search(int64_t limit, const Settings& start, const std::vector<int64_t>&
     if (!s.smaller) {
         search.tell(2 / levers, "Smaller file");
         s.smaller = true;
-        // Estimated first where the width would fit with a typical smaller file, when that is well below
-        // the full width, since estimates at the full width are the dearest: over the limit there, the
-        // full width is over too and the width search has its first probe; under, the full width is
-        // estimated as the lever asks, and when it is over the width search has two.
+        // Estimated first where the width would fit with a typical smaller file, since estimates at the
+        // full width are the dearest: over the limit there, the full width is over too and the width
+        // search has its first probe. Under it, the full width is estimated as the lever asks when bytes
+        // going as bytesPower from there would fit; otherwise it is left to the width search, which goes
+        // there only when its probes say it may fit.
         Settings narrow = s;
         narrow.width = search.firstGuess(s.width, static_cast<double>(current) * smallerShare, widthFloor);
-        if (static_cast<double>(narrow.width) <= narrowEnough * static_cast<double>(s.width)) {
+        if (narrow.width < s.width) {
             const int64_t e = search.measure(narrow);
             std::vector<Search::Probe> probes;
             int64_t ceiling = narrow.width;
             if (search.fits(e)) {
-                current = search.measure(s);
-                if (search.fits(current)) {
-                    return search.result(true, s, current);
+                const double atFull =
+                    static_cast<double>(e) *
+                    std::pow(static_cast<double>(s.width) / static_cast<double>(narrow.width), bytesPower);
+                if (search.fits(static_cast<int64_t>(atFull))) {
+                    current = search.measure(s);
+                    if (search.fits(current)) {
+                        return search.result(true, s, current);
+                    }
+                    probes.push_back({s.width, current});
                 }
-                probes.push_back({s.width, current});
                 ceiling = s.width;
             }
             probes.push_back({narrow.width, e});  // last, as the nearer the aim

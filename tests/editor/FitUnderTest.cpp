@@ -152,8 +152,13 @@ struct WidthModel {
     int64_t widthAsked = 0;  // estimates at another width than the start's
     int64_t asked = 0;
     bool fullWithSmaller = false;  // whether the full width was estimated with the smaller file
+    std::vector<int64_t> answers{};  // every estimate, in order
 
     int64_t operator()(const Settings& s) {
+        answers.push_back(estimate(s));
+        return answers.back();
+    }
+    int64_t estimate(const Settings& s) {
         ++asked;
         if (s.width != 1280) {
             ++widthAsked;
@@ -191,6 +196,16 @@ TEST(FitUnder, AWidthIsFoundWithAFewEstimatesNearTheLimitAndNeverOverIt) {
                 limit, narrowOnly, {}, [&](const Settings& s) { return model(s); });
             ASSERT_TRUE(outcome.fits);
             EXPECT_LE(model.widthAsked, 4);
+            // Nothing is estimated after an estimate inside the aim.
+            const auto inAim = [&](int64_t bytes) {
+                return static_cast<double>(bytes) >= 0.9 * static_cast<double>(limit) &&
+                       static_cast<double>(bytes) <= 0.95 * static_cast<double>(limit);
+            };
+            const auto firstInAim = std::find_if(model.answers.begin(), model.answers.end(), inAim);
+            if (firstInAim != model.answers.end()) {
+                EXPECT_EQ(firstInAim + 1, model.answers.end());
+                EXPECT_EQ(outcome.estimate, *firstInAim);
+            }
 
             // From the plain file, where the smaller file saves nothing: it is first estimated where the
             // width would fit with a typical one. Where bytes fall no faster than assumed, that is over the
@@ -212,6 +227,46 @@ TEST(FitUnder, AWidthIsFoundWithAFewEstimatesNearTheLimitAndNeverOverIt) {
             EXPECT_LE(share, FitUnder::headroom);
             EXPECT_GE(share, c.closest);
             EXPECT_EQ(outcome.settings.width % 2, 0);
+        }
+    }
+}
+
+TEST(FitUnder, TheSmallerFileIsEstimatedAtTheFullWidthOnlyWhereItMayFit) {
+    // From the plain file at 1280 px; the smaller file is first estimated where it would fit at 0.8 of
+    // the plain file with bytes going as width^1.6. The full width's estimate is the dearest: it is made
+    // when that first estimate fits and, going up as width^1.6 from it, so would the full width.
+    const Settings plain{false, false, 1280, std::nullopt, GIFQuality::compact};
+    struct Case {
+        std::string name;
+        double share;  // the smaller file ÷ the plain one
+        double power;
+        double fullShare;  // the smaller file at the full width ÷ the limit
+        bool fullAsked;
+        int64_t estimates;
+    };
+    const std::vector<Case> cases{
+        {"typical, fits at once", 0.8, 1.6, 0.9, true, 2},  // the first guess is the full width
+        {"typical, far over", 0.8, 1.6, 1.5, false, 2},     // the first guess lands in the aim
+        {"much smaller, fits at the full width", 0.5, 1.6, 0.9, true, 3},
+        {"much smaller, just over at the full width", 0.5, 1.2, 1.0, false, 4},
+        {"growing slowly, fits at the full width", 0.6, 1.0, 0.93, false, 4},
+        {"no smaller than plain", 1.0, 1.6, 1.5, false, 3},  // over where first estimated
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WidthModel model{c.power, 0, 1, 1 / c.share};
+        const auto limit = static_cast<int64_t>(10'000'000 / c.fullShare);
+        const FitUnder::Outcome outcome =
+            FitUnder::search(limit, plain, {}, [&](const Settings& s) { return model(s); });
+        ASSERT_TRUE(outcome.fits);
+        EXPECT_TRUE(outcome.settings.smaller);
+        EXPECT_EQ(model.fullWithSmaller, c.fullAsked);
+        EXPECT_EQ(model.asked, c.estimates);
+        const double share = static_cast<double>(outcome.estimate) / static_cast<double>(limit);
+        EXPECT_LE(share, FitUnder::headroom);
+        // Where the full width fits without being asked, the search still ends near the aim.
+        if (c.fullShare <= FitUnder::headroom && outcome.settings.width < 1280) {
+            EXPECT_GE(share, 0.88);
         }
     }
 }

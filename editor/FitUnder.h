@@ -57,8 +57,9 @@ using Estimator = std::function<int64_t(const Settings&)>;
 // Gives up settings in order until the estimate is at most 95 % of `limit`: dithering off, the smaller
 // file on, the width down to 320 px, the clips' rates in `rates` order, compact colours, then the width
 // below 320 px down to 64 px. After a later lever fits, the width is raised again. A width is searched
-// with a few estimates, aimed at 90–95 % of the limit (the widest that fits when none lands there).
-// `progress` hears each lever as it is tried.
+// with a few estimates, aimed at 90–95 % of the limit (the widest that fits when none lands there). The
+// smaller file is estimated at the full width only when its estimate at a narrower one leaves room for
+// the full width to fit. `progress` hears each lever as it is tried.
 Outcome search(int64_t limit, const Settings& start, const std::vector<int64_t>& rates,
                const Estimator& estimate, const ProgressReporter& progress = {});
 

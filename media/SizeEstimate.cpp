@@ -497,6 +497,16 @@ public:
                 total += overhead;
                 continue;
             }
+            // With reuse, a frame that changes (nearly) every pixel, as the cut to a clip after another
+            // source does, keeps nothing of what is shown, while the pairs of its run, which keep most
+            // of it, would price it as one of them (an eighth of its bytes on a still camera's clip).
+            // Its picture written whole, where it was measured, is what it costs.
+            if (compression_.reuse && 2 * static_cast<double>(change.moved) >= smallArea) {
+                if (const auto whole = wholes_.find(i); whole != wholes_.end()) {
+                    total += static_cast<double>(whole->second);
+                    continue;
+                }
+            }
             double area = smallArea;
             if (!change.whole) {
                 const GIFRect rect =
@@ -1289,6 +1299,7 @@ private:
         if (m.position == 0) {
             first_ = result;
         }
+        wholes_[m.position] = result->full;
         if (!flat(*result)) {
             bySource_[frame.url.string()].add(*result, repeat_);
             (frame.time ? clipRatio_ : stillRatio_).add(*result, repeat_);
@@ -1419,6 +1430,7 @@ private:
     };
     std::map<std::string, PairRatio> pairRatios_;
     std::map<int64_t, Weights> weights_;  // by run, with reuse
+    std::map<int64_t, int64_t> wholes_;   // by frame: the measured pictures' bytes written whole
     Ratio clipRatio_;
     Ratio stillRatio_;
 };

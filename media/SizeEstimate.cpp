@@ -422,7 +422,9 @@ public:
                             return;
                         }
                     }
-                    startMeasure(chosen[started], works[started], writers, measuring);
+                    startMeasure(chosen[started], works[started],
+                                 chosen[started].history ? &works[*chosen[started].history].pair : nullptr,
+                                 writers, measuring);
                     ++started;
                 }
             };
@@ -456,7 +458,9 @@ public:
                 }
                 writers.wait([&] { return measuring.load() < kMeasuringTasks; });
                 checkCancellation();
-                startMeasure(chosen[started], works[started], writers, measuring);
+                startMeasure(chosen[started], works[started],
+                             chosen[started].history ? &works[*chosen[started].history].pair : nullptr,
+                             writers, measuring);
                 ++started;
             }
             writers.wait();
@@ -926,7 +930,20 @@ private:
         std::optional<EstimateCache::PairBytes> pairFull;  // in the cache already
         bool decodeNeighbour = false;
         SharedPicture neighbourPicture;
+        std::string pairKey;            // of the pair in the cache, its history's included
+        std::optional<size_t> history;  // the chosen picture whose pair this one's is written after
     };
+
+    // The pictures m's pair is written with, where not decoded for m already.
+    void pairPictures(Measured& m) const {
+        const GIFFrame& other = frames_[static_cast<size_t>(*m.neighbour)];
+        m.neighbourPicture = decodedBefore(other, true);
+        m.decodeNeighbour = !m.neighbourPicture;
+        if (!m.decode && !m.picture) {
+            m.picture = decodedBefore(frames_[static_cast<size_t>(m.position)], true);
+            m.decode = !m.picture;
+        }
+    }
 
     // The first frame, then up to two pictures about a second apart in each clip (one of a short clip)
     // and two stills, passing over flat ones.
@@ -942,7 +959,7 @@ private:
             if (!always && GIFMedia::flatPicture(frame.thumbnail)) {
                 return false;
             }
-            Measured m{i, {}, false, false, nullptr, {}, {}, false, nullptr};
+            Measured m{i, {}, false, false, nullptr, {}, {}, false, nullptr, {}, {}};
             const std::string key = measureKey(frame, options_, transparency_);
             const bool preview = fullSizeIsPreview(frame);
             // With reuse, pictures are decoded at their drawn size, as the export decodes them: its exact
@@ -959,15 +976,26 @@ private:
                 m.neighbour = neighbourOf(i);
             }
             if (m.neighbour && !preview) {
-                if (auto found = cache_.pairs.find(pairKey(i, *m.neighbour)); found != cache_.pairs.end()) {
+                m.pairKey = pairKey(i, *m.neighbour);
+                // A later pair of a clip is written after the one before it: see PairWork::history.
+                if (*m.neighbour < i) {
+                    for (size_t k = chosen.size(); k-- > 0;) {
+                        if (chosen[k].neighbour &&
+                            frames_[static_cast<size_t>(chosen[k].position)].url == frame.url) {
+                            m.history = k;
+                            m.pairKey += '<' + chosen[k].pairKey;
+                            break;
+                        }
+                    }
+                }
+                if (auto found = cache_.pairs.find(m.pairKey); found != cache_.pairs.end()) {
                     m.pairFull = found->second;
                 } else {
-                    const GIFFrame& other = frames_[static_cast<size_t>(*m.neighbour)];
-                    m.neighbourPicture = decodedBefore(other, true);
-                    m.decodeNeighbour = !m.neighbourPicture;
-                    if (!m.decode) {
-                        m.picture = decodedBefore(frame, true);
-                        m.decode = !m.picture;
+                    pairPictures(m);
+                    // Its history is written again, whatever the cache holds of it.
+                    if (m.history && chosen[*m.history].pairFull) {
+                        chosen[*m.history].pairFull.reset();
+                        pairPictures(chosen[*m.history]);
                     }
                 }
             } else if (preview) {
@@ -1136,6 +1164,12 @@ private:
         return std::nullopt;
     }
 
+    // A writer after a pair, with the mapping it writes with (one writer at a time).
+    struct Continued {
+        Mappings::Lease mapping;
+        GIFEncoder encoder;
+    };
+
     // A measured picture's neighbour pair: the later frame's bytes at full size against what the small
     // canvas's pricing says for it, added to its source's pair ratio by finishPair once written.
     struct PairWork {
@@ -1152,17 +1186,30 @@ private:
         FrameChanges::Change change;
         EstimateCache::PairBytes small;
         int64_t overhead = 0;  // with local tables; else repeat_
+        std::string key;
+        // The export writes a frame over the canvas that the frames before it left, where the steadiness
+        // bound kept some of their pixels as shown: over a still camera's noise those lag its newest
+        // picture, and more of the next one is written than after its neighbour alone (a tenth to a
+        // quarter more of its bytes without lossy coding). So a clip's later pair is written after the
+        // one before it, whose writer, once that pair is written, goes on to `history`.
+        std::shared_ptr<std::promise<std::shared_ptr<Continued>>> history;
+        std::shared_future<std::shared_ptr<Continued>> after;  // the earlier pair's, or not valid
     };
 
     // Draws m's pair into `w` and adds the writing of it to `tasks`.
-    void preparePair(const Measured& m, PairWork& w, std::vector<std::function<void()>>& tasks) {
+    void preparePair(const Measured& m, PairWork& w, PairWork* earlier,
+                     std::vector<std::function<void()>>& tasks) {
         if (!m.neighbour) {
             return;
         }
         w.a = std::min(m.position, *m.neighbour);
         w.b = std::max(m.position, *m.neighbour);
+        w.key = m.pairKey;
         w.full = m.pairFull;
         if (!w.full) {
+            if (earlier && earlier->history) {
+                w.after = earlier->history->get_future().share();
+            }
             if (!m.picture || !m.neighbourPicture) {
                 return;
             }
@@ -1171,9 +1218,17 @@ private:
             w.fullBefore = fullSize_.draw(frames_[static_cast<size_t>(w.a)], pa);
             w.fullNow = fullSize_.draw(frames_[static_cast<size_t>(w.b)], pb);
             w.written = true;
+            w.history = std::make_shared<std::promise<std::shared_ptr<Continued>>>();
             // Full pairs are written with reuse only.
-            tasks.emplace_back([this, &w] {
-                w.full = pairBytes(w.fullBefore, w.fullNow, small_.scale, &w.firstFull);
+            tasks.emplace_back([this, &w, history = w.history] {
+                try {
+                    std::shared_ptr<Continued> from = w.after.valid() ? w.after.get() : nullptr;
+                    w.full =
+                        pairBytes(w.fullBefore, w.fullNow, small_.scale, &w.firstFull, from, history.get());
+                } catch (...) {
+                    history->set_exception(std::current_exception());
+                    throw;
+                }
                 w.fullBefore = {};
                 w.fullNow = {};
             });
@@ -1204,7 +1259,7 @@ private:
             if (cache_.pairs.size() >= kMeasuresKept) {
                 cache_.pairs.clear();
             }
-            cache_.pairs[pairKey(w.a, w.b)] = *w.full;
+            cache_.pairs[w.key] = *w.full;
         }
         if (w.change.repeat) {
             return;
@@ -1245,7 +1300,8 @@ private:
     // Once m's pictures are decoded: keeps them in the cache, draws what m writes at full size and its
     // pair's frames on the small canvas, and adds their writing to `writers`, each task counted in
     // `measuring` until it ends.
-    void startMeasure(const Measured& m, MeasureWork& work, Writers& writers, std::atomic<int64_t>& measuring) {
+    void startMeasure(const Measured& m, MeasureWork& work, PairWork* earlier, Writers& writers,
+                      std::atomic<int64_t>& measuring) {
         const GIFFrame& frame = frames_[static_cast<size_t>(m.position)];
         if (m.decode && m.picture) {
             keepPicture(frame, m.picture);
@@ -1254,7 +1310,7 @@ private:
             keepPicture(frames_[static_cast<size_t>(*m.neighbour)], m.neighbourPicture);
         }
         std::vector<std::function<void()>> tasks;
-        preparePair(m, work.pair, tasks);
+        preparePair(m, work.pair, earlier, tasks);
         work.whole = !m.known && !fullSizeIsPreview(frame) && m.picture;
         // The pair's earlier frame, when it is this picture, is its whole picture as well.
         if (work.whole && !(work.pair.written && work.pair.a == m.position)) {
@@ -1310,11 +1366,13 @@ private:
     // same; FrameChanges::settled at `scale`, a canvas's pixels in small ones), from one writing of
     // `before`, whose bytes go to `first` when given. Its own raster as the next keeps each frame in
     // place, so that it is written as the document's frame is, not whole as a last frame with
-    // transparency would be.
+    // transparency would be. Written `from` the writer after an earlier pair where given, and handed on
+    // to `then` once written, where given.
     EstimateCache::PairBytes pairBytes(const GIFRaster& before, const GIFRaster& now, double scale = 1,
-                                       int64_t* first = nullptr) const {
-        const Mappings::Lease mapping = lease();
-        GIFEncoder encoder = writer(before.width, before.height, mapping);
+                                       int64_t* first = nullptr, const std::shared_ptr<Continued>& from = {},
+                                       std::promise<std::shared_ptr<Continued>>* then = nullptr) const {
+        Mappings::Lease mapping = from ? std::move(from->mapping) : lease();
+        GIFEncoder encoder = from ? std::move(from->encoder) : writer(before.width, before.height, mapping);
         const size_t header = encoder.data().size();
         encoder.frame(before, kAnyDelay, transparency_ ? &now : nullptr);
         const size_t start = encoder.data().size();
@@ -1330,7 +1388,12 @@ private:
             copy = encoder;
         }
         const int64_t bytes = after(encoder, now);
-        return {bytes, copy ? after(*copy, FrameChanges::settled(before, now, scale)) : bytes};
+        const EstimateCache::PairBytes result{
+            bytes, copy ? after(*copy, FrameChanges::settled(before, now, scale)) : bytes};
+        if (then) {
+            then->set_value(std::make_shared<Continued>(Continued{std::move(mapping), std::move(encoder)}));
+        }
+        return result;
     }
 
     // The writer's decision for `now` after `before`, as FrameChanges works it out.

@@ -934,6 +934,27 @@ private:
         std::optional<size_t> history;  // the chosen picture whose pair this one's is written after
     };
 
+    // Over a still camera's flicker, a clip's later pair is written after the one before it (see
+    // PairWork::history): the chosen picture with that pair, if the small canvas shows its frames
+    // flickering (kFlicker). Elsewhere what the frames before leave shown costs next to nothing.
+    std::optional<size_t> history(const std::vector<Measured>& chosen, const GIFFrame& frame) {
+        for (size_t k = chosen.size(); k-- > 0;) {
+            const Measured& earlier = chosen[k];
+            if (!earlier.neighbour || frames_[static_cast<size_t>(earlier.position)].url != frame.url) {
+                continue;
+            }
+            const FrameChanges::Change change =
+                changeOf(drawSmall(std::min(earlier.position, *earlier.neighbour)),
+                         drawSmall(std::max(earlier.position, *earlier.neighbour)));
+            if (change.repeat ||
+                static_cast<double>(change.faint) < kFlicker * static_cast<double>(change.moved)) {
+                return std::nullopt;
+            }
+            return k;
+        }
+        return std::nullopt;
+    }
+
     // The pictures m's pair is written with, where not decoded for m already.
     void pairPictures(Measured& m) const {
         const GIFFrame& other = frames_[static_cast<size_t>(*m.neighbour)];
@@ -977,15 +998,10 @@ private:
             }
             if (m.neighbour && !preview) {
                 m.pairKey = pairKey(i, *m.neighbour);
-                // A later pair of a clip is written after the one before it: see PairWork::history.
                 if (*m.neighbour < i) {
-                    for (size_t k = chosen.size(); k-- > 0;) {
-                        if (chosen[k].neighbour &&
-                            frames_[static_cast<size_t>(chosen[k].position)].url == frame.url) {
-                            m.history = k;
-                            m.pairKey += '<' + chosen[k].pairKey;
-                            break;
-                        }
+                    m.history = history(chosen, frame);
+                    if (m.history) {
+                        m.pairKey += '<' + chosen[*m.history].pairKey;
                     }
                 }
                 if (auto found = cache_.pairs.find(m.pairKey); found != cache_.pairs.end()) {
@@ -1170,6 +1186,15 @@ private:
         GIFEncoder encoder;
     };
 
+    // A pair's writing and the later pair of its clip written after it, started once it is written so
+    // that no writing thread waits for it.
+    struct Chain {
+        std::mutex mutex;
+        bool written = false;
+        std::shared_ptr<Continued> after;  // once written
+        std::function<void()> next;
+    };
+
     // A measured picture's neighbour pair: the later frame's bytes at full size against what the small
     // canvas's pricing says for it, added to its source's pair ratio by finishPair once written.
     struct PairWork {
@@ -1190,14 +1215,14 @@ private:
         // The export writes a frame over the canvas that the frames before it left, where the steadiness
         // bound kept some of their pixels as shown: over a still camera's noise those lag its newest
         // picture, and more of the next one is written than after its neighbour alone (a tenth to a
-        // quarter more of its bytes without lossy coding). So a clip's later pair is written after the
-        // one before it, whose writer, once that pair is written, goes on to `history`.
-        std::shared_ptr<std::promise<std::shared_ptr<Continued>>> history;
-        std::shared_future<std::shared_ptr<Continued>> after;  // the earlier pair's, or not valid
+        // quarter more of its bytes without lossy coding). So there a clip's later pair is written after
+        // the one before it (`earlier`, whose writer goes on to this one once that is written).
+        std::shared_ptr<Chain> chain;  // when written here
+        std::shared_ptr<Chain> earlier;
     };
 
     // Draws m's pair into `w` and adds the writing of it to `tasks`.
-    void preparePair(const Measured& m, PairWork& w, PairWork* earlier,
+    void preparePair(const Measured& m, PairWork& w, PairWork* earlier, Writers& writers,
                      std::vector<std::function<void()>>& tasks) {
         if (!m.neighbour) {
             return;
@@ -1207,8 +1232,8 @@ private:
         w.key = m.pairKey;
         w.full = m.pairFull;
         if (!w.full) {
-            if (earlier && earlier->history) {
-                w.after = earlier->history->get_future().share();
+            if (earlier) {
+                w.earlier = earlier->chain;
             }
             if (!m.picture || !m.neighbourPicture) {
                 return;
@@ -1218,19 +1243,24 @@ private:
             w.fullBefore = fullSize_.draw(frames_[static_cast<size_t>(w.a)], pa);
             w.fullNow = fullSize_.draw(frames_[static_cast<size_t>(w.b)], pb);
             w.written = true;
-            w.history = std::make_shared<std::promise<std::shared_ptr<Continued>>>();
+            w.chain = std::make_shared<Chain>();
             // Full pairs are written with reuse only.
-            tasks.emplace_back([this, &w, history = w.history] {
-                try {
-                    std::shared_ptr<Continued> from = w.after.valid() ? w.after.get() : nullptr;
-                    w.full =
-                        pairBytes(w.fullBefore, w.fullNow, small_.scale, &w.firstFull, from, history.get());
-                } catch (...) {
-                    history->set_exception(std::current_exception());
-                    throw;
-                }
+            tasks.emplace_back([this, &w, &writers] {
+                std::shared_ptr<Continued> after;
+                w.full = pairBytes(w.fullBefore, w.fullNow, small_.scale, &w.firstFull,
+                                   w.earlier ? std::move(w.earlier->after) : nullptr, &after);
                 w.fullBefore = {};
                 w.fullNow = {};
+                std::function<void()> next;
+                {
+                    std::lock_guard lock(w.chain->mutex);
+                    w.chain->after = std::move(after);
+                    w.chain->written = true;
+                    next = std::move(w.chain->next);
+                }
+                if (next) {
+                    writers.add(std::move(next));
+                }
             });
         }
         w.active = true;
@@ -1310,7 +1340,9 @@ private:
             keepPicture(frames_[static_cast<size_t>(*m.neighbour)], m.neighbourPicture);
         }
         std::vector<std::function<void()>> tasks;
-        preparePair(m, work.pair, earlier, tasks);
+        preparePair(m, work.pair, earlier, writers, tasks);
+        // A pair written after an earlier one (its first task) waits for it off the writing threads.
+        const std::shared_ptr<Chain> after = work.pair.written ? work.pair.earlier : nullptr;
         work.whole = !m.known && !fullSizeIsPreview(frame) && m.picture;
         // The pair's earlier frame, when it is this picture, is its whole picture as well.
         if (work.whole && !(work.pair.written && work.pair.a == m.position)) {
@@ -1318,12 +1350,20 @@ private:
                 work.wholeFull = wholeBytes(whole);
             });
         }
-        for (std::function<void()>& task : tasks) {
+        for (size_t k = 0; k < tasks.size(); ++k) {
             ++measuring;
-            writers.add([task = std::move(task), &measuring] {
+            std::function<void()> task = [task = std::move(tasks[k]), &measuring] {
                 task();
                 --measuring;
-            });
+            };
+            if (after && k == 0) {
+                std::lock_guard lock(after->mutex);
+                if (!after->written) {
+                    after->next = std::move(task);
+                    continue;
+                }
+            }
+            writers.add(std::move(task));
         }
     }
 
@@ -1369,8 +1409,8 @@ private:
     // transparency would be. Written `from` the writer after an earlier pair where given, and handed on
     // to `then` once written, where given.
     EstimateCache::PairBytes pairBytes(const GIFRaster& before, const GIFRaster& now, double scale = 1,
-                                       int64_t* first = nullptr, const std::shared_ptr<Continued>& from = {},
-                                       std::promise<std::shared_ptr<Continued>>* then = nullptr) const {
+                                       int64_t* first = nullptr, std::shared_ptr<Continued> from = nullptr,
+                                       std::shared_ptr<Continued>* then = nullptr) const {
         Mappings::Lease mapping = from ? std::move(from->mapping) : lease();
         GIFEncoder encoder = from ? std::move(from->encoder) : writer(before.width, before.height, mapping);
         const size_t header = encoder.data().size();
@@ -1379,7 +1419,7 @@ private:
         if (first) {
             *first = static_cast<int64_t>(start - header);
         }
-        auto after = [&](GIFEncoder& e, const GIFRaster& raster) {
+        auto write = [&](GIFEncoder& e, const GIFRaster& raster) {
             e.frame(raster, kAnyDelay, transparency_ ? &raster : nullptr);
             return static_cast<int64_t>(e.data().size() - start);
         };
@@ -1387,11 +1427,11 @@ private:
         if (compression_.reuse) {
             copy = encoder;
         }
-        const int64_t bytes = after(encoder, now);
+        const int64_t bytes = write(encoder, now);
         const EstimateCache::PairBytes result{
-            bytes, copy ? after(*copy, FrameChanges::settled(before, now, scale)) : bytes};
+            bytes, copy ? write(*copy, FrameChanges::settled(before, now, scale)) : bytes};
         if (then) {
-            then->set_value(std::make_shared<Continued>(Continued{std::move(mapping), std::move(encoder)}));
+            *then = std::make_shared<Continued>(Continued{std::move(mapping), std::move(encoder)});
         }
         return result;
     }

@@ -422,7 +422,9 @@ public:
                             return;
                         }
                     }
-                    startMeasure(chosen[started], works[started], writers, measuring);
+                    startMeasure(chosen[started], works[started],
+                                 chosen[started].history ? &works[*chosen[started].history].pair : nullptr,
+                                 writers, measuring);
                     ++started;
                 }
             };
@@ -456,7 +458,9 @@ public:
                 }
                 writers.wait([&] { return measuring.load() < kMeasuringTasks; });
                 checkCancellation();
-                startMeasure(chosen[started], works[started], writers, measuring);
+                startMeasure(chosen[started], works[started],
+                             chosen[started].history ? &works[*chosen[started].history].pair : nullptr,
+                             writers, measuring);
                 ++started;
             }
             writers.wait();
@@ -496,6 +500,16 @@ public:
             if (change.repeat || !pair) {
                 total += overhead;
                 continue;
+            }
+            // With reuse, a frame that changes (nearly) every pixel, as the cut to a clip after another
+            // source does, keeps nothing of what is shown, while the pairs of its run, which keep most
+            // of it, would price it as one of them (an eighth of its bytes on a still camera's clip).
+            // Its picture written whole, where it was measured, is what it costs.
+            if (compression_.reuse && 2 * static_cast<double>(change.moved) >= smallArea) {
+                if (const auto whole = wholes_.find(i); whole != wholes_.end()) {
+                    total += static_cast<double>(whole->second);
+                    continue;
+                }
             }
             double area = smallArea;
             if (!change.whole) {
@@ -916,7 +930,41 @@ private:
         std::optional<EstimateCache::PairBytes> pairFull;  // in the cache already
         bool decodeNeighbour = false;
         SharedPicture neighbourPicture;
+        std::string pairKey;            // of the pair in the cache, its history's included
+        std::optional<size_t> history;  // the chosen picture whose pair this one's is written after
     };
+
+    // Over a still camera's flicker, a clip's later pair is written after the one before it (see
+    // PairWork::history): the chosen picture with that pair, if the small canvas shows its frames
+    // flickering (kFlicker). Elsewhere what the frames before leave shown costs next to nothing.
+    std::optional<size_t> history(const std::vector<Measured>& chosen, const GIFFrame& frame) {
+        for (size_t k = chosen.size(); k-- > 0;) {
+            const Measured& earlier = chosen[k];
+            if (!earlier.neighbour || frames_[static_cast<size_t>(earlier.position)].url != frame.url) {
+                continue;
+            }
+            const FrameChanges::Change change =
+                changeOf(drawSmall(std::min(earlier.position, *earlier.neighbour)),
+                         drawSmall(std::max(earlier.position, *earlier.neighbour)));
+            if (change.repeat ||
+                static_cast<double>(change.faint) < kFlicker * static_cast<double>(change.moved)) {
+                return std::nullopt;
+            }
+            return k;
+        }
+        return std::nullopt;
+    }
+
+    // The pictures m's pair is written with, where not decoded for m already.
+    void pairPictures(Measured& m) const {
+        const GIFFrame& other = frames_[static_cast<size_t>(*m.neighbour)];
+        m.neighbourPicture = decodedBefore(other, true);
+        m.decodeNeighbour = !m.neighbourPicture;
+        if (!m.decode && !m.picture) {
+            m.picture = decodedBefore(frames_[static_cast<size_t>(m.position)], true);
+            m.decode = !m.picture;
+        }
+    }
 
     // The first frame, then up to two pictures about a second apart in each clip (one of a short clip)
     // and two stills, passing over flat ones.
@@ -932,7 +980,7 @@ private:
             if (!always && GIFMedia::flatPicture(frame.thumbnail)) {
                 return false;
             }
-            Measured m{i, {}, false, false, nullptr, {}, {}, false, nullptr};
+            Measured m{i, {}, false, false, nullptr, {}, {}, false, nullptr, {}, {}};
             const std::string key = measureKey(frame, options_, transparency_);
             const bool preview = fullSizeIsPreview(frame);
             // With reuse, pictures are decoded at their drawn size, as the export decodes them: its exact
@@ -949,15 +997,21 @@ private:
                 m.neighbour = neighbourOf(i);
             }
             if (m.neighbour && !preview) {
-                if (auto found = cache_.pairs.find(pairKey(i, *m.neighbour)); found != cache_.pairs.end()) {
+                m.pairKey = pairKey(i, *m.neighbour);
+                if (*m.neighbour < i) {
+                    m.history = history(chosen, frame);
+                    if (m.history) {
+                        m.pairKey += '<' + chosen[*m.history].pairKey;
+                    }
+                }
+                if (auto found = cache_.pairs.find(m.pairKey); found != cache_.pairs.end()) {
                     m.pairFull = found->second;
                 } else {
-                    const GIFFrame& other = frames_[static_cast<size_t>(*m.neighbour)];
-                    m.neighbourPicture = decodedBefore(other, true);
-                    m.decodeNeighbour = !m.neighbourPicture;
-                    if (!m.decode) {
-                        m.picture = decodedBefore(frame, true);
-                        m.decode = !m.picture;
+                    pairPictures(m);
+                    // Its history is written again, whatever the cache holds of it.
+                    if (m.history && chosen[*m.history].pairFull) {
+                        chosen[*m.history].pairFull.reset();
+                        pairPictures(chosen[*m.history]);
                     }
                 }
             } else if (preview) {
@@ -1126,6 +1180,21 @@ private:
         return std::nullopt;
     }
 
+    // A writer after a pair, with the mapping it writes with (one writer at a time).
+    struct Continued {
+        Mappings::Lease mapping;
+        GIFEncoder encoder;
+    };
+
+    // A pair's writing and the later pair of its clip written after it, started once it is written so
+    // that no writing thread waits for it.
+    struct Chain {
+        std::mutex mutex;
+        bool written = false;
+        std::shared_ptr<Continued> after;  // once written
+        std::function<void()> next;
+    };
+
     // A measured picture's neighbour pair: the later frame's bytes at full size against what the small
     // canvas's pricing says for it, added to its source's pair ratio by finishPair once written.
     struct PairWork {
@@ -1142,17 +1211,30 @@ private:
         FrameChanges::Change change;
         EstimateCache::PairBytes small;
         int64_t overhead = 0;  // with local tables; else repeat_
+        std::string key;
+        // The export writes a frame over the canvas that the frames before it left, where the steadiness
+        // bound kept some of their pixels as shown: over a still camera's noise those lag its newest
+        // picture, and more of the next one is written than after its neighbour alone (a tenth to a
+        // quarter more of its bytes without lossy coding). So there a clip's later pair is written after
+        // the one before it (`earlier`, whose writer goes on to this one once that is written).
+        std::shared_ptr<Chain> chain;  // when written here
+        std::shared_ptr<Chain> earlier;
     };
 
     // Draws m's pair into `w` and adds the writing of it to `tasks`.
-    void preparePair(const Measured& m, PairWork& w, std::vector<std::function<void()>>& tasks) {
+    void preparePair(const Measured& m, PairWork& w, PairWork* earlier, Writers& writers,
+                     std::vector<std::function<void()>>& tasks) {
         if (!m.neighbour) {
             return;
         }
         w.a = std::min(m.position, *m.neighbour);
         w.b = std::max(m.position, *m.neighbour);
+        w.key = m.pairKey;
         w.full = m.pairFull;
         if (!w.full) {
+            if (earlier) {
+                w.earlier = earlier->chain;
+            }
             if (!m.picture || !m.neighbourPicture) {
                 return;
             }
@@ -1161,11 +1243,24 @@ private:
             w.fullBefore = fullSize_.draw(frames_[static_cast<size_t>(w.a)], pa);
             w.fullNow = fullSize_.draw(frames_[static_cast<size_t>(w.b)], pb);
             w.written = true;
+            w.chain = std::make_shared<Chain>();
             // Full pairs are written with reuse only.
-            tasks.emplace_back([this, &w] {
-                w.full = pairBytes(w.fullBefore, w.fullNow, small_.scale, &w.firstFull);
+            tasks.emplace_back([this, &w, &writers] {
+                std::shared_ptr<Continued> after;
+                w.full = pairBytes(w.fullBefore, w.fullNow, small_.scale, &w.firstFull,
+                                   w.earlier ? std::move(w.earlier->after) : nullptr, &after);
                 w.fullBefore = {};
                 w.fullNow = {};
+                std::function<void()> next;
+                {
+                    std::lock_guard lock(w.chain->mutex);
+                    w.chain->after = std::move(after);
+                    w.chain->written = true;
+                    next = std::move(w.chain->next);
+                }
+                if (next) {
+                    writers.add(std::move(next));
+                }
             });
         }
         w.active = true;
@@ -1194,7 +1289,7 @@ private:
             if (cache_.pairs.size() >= kMeasuresKept) {
                 cache_.pairs.clear();
             }
-            cache_.pairs[pairKey(w.a, w.b)] = *w.full;
+            cache_.pairs[w.key] = *w.full;
         }
         if (w.change.repeat) {
             return;
@@ -1235,7 +1330,8 @@ private:
     // Once m's pictures are decoded: keeps them in the cache, draws what m writes at full size and its
     // pair's frames on the small canvas, and adds their writing to `writers`, each task counted in
     // `measuring` until it ends.
-    void startMeasure(const Measured& m, MeasureWork& work, Writers& writers, std::atomic<int64_t>& measuring) {
+    void startMeasure(const Measured& m, MeasureWork& work, PairWork* earlier, Writers& writers,
+                      std::atomic<int64_t>& measuring) {
         const GIFFrame& frame = frames_[static_cast<size_t>(m.position)];
         if (m.decode && m.picture) {
             keepPicture(frame, m.picture);
@@ -1244,7 +1340,9 @@ private:
             keepPicture(frames_[static_cast<size_t>(*m.neighbour)], m.neighbourPicture);
         }
         std::vector<std::function<void()>> tasks;
-        preparePair(m, work.pair, tasks);
+        preparePair(m, work.pair, earlier, writers, tasks);
+        // A pair written after an earlier one (its first task) waits for it off the writing threads.
+        const std::shared_ptr<Chain> after = work.pair.written ? work.pair.earlier : nullptr;
         work.whole = !m.known && !fullSizeIsPreview(frame) && m.picture;
         // The pair's earlier frame, when it is this picture, is its whole picture as well.
         if (work.whole && !(work.pair.written && work.pair.a == m.position)) {
@@ -1252,12 +1350,20 @@ private:
                 work.wholeFull = wholeBytes(whole);
             });
         }
-        for (std::function<void()>& task : tasks) {
+        for (size_t k = 0; k < tasks.size(); ++k) {
             ++measuring;
-            writers.add([task = std::move(task), &measuring] {
+            std::function<void()> task = [task = std::move(tasks[k]), &measuring] {
                 task();
                 --measuring;
-            });
+            };
+            if (after && k == 0) {
+                std::lock_guard lock(after->mutex);
+                if (!after->written) {
+                    after->next = std::move(task);
+                    continue;
+                }
+            }
+            writers.add(std::move(task));
         }
     }
 
@@ -1289,6 +1395,7 @@ private:
         if (m.position == 0) {
             first_ = result;
         }
+        wholes_[m.position] = result->full;
         if (!flat(*result)) {
             bySource_[frame.url.string()].add(*result, repeat_);
             (frame.time ? clipRatio_ : stillRatio_).add(*result, repeat_);
@@ -1299,18 +1406,20 @@ private:
     // same; FrameChanges::settled at `scale`, a canvas's pixels in small ones), from one writing of
     // `before`, whose bytes go to `first` when given. Its own raster as the next keeps each frame in
     // place, so that it is written as the document's frame is, not whole as a last frame with
-    // transparency would be.
+    // transparency would be. Written `from` the writer after an earlier pair where given, and handed on
+    // to `then` once written, where given.
     EstimateCache::PairBytes pairBytes(const GIFRaster& before, const GIFRaster& now, double scale = 1,
-                                       int64_t* first = nullptr) const {
-        const Mappings::Lease mapping = lease();
-        GIFEncoder encoder = writer(before.width, before.height, mapping);
+                                       int64_t* first = nullptr, std::shared_ptr<Continued> from = nullptr,
+                                       std::shared_ptr<Continued>* then = nullptr) const {
+        Mappings::Lease mapping = from ? std::move(from->mapping) : lease();
+        GIFEncoder encoder = from ? std::move(from->encoder) : writer(before.width, before.height, mapping);
         const size_t header = encoder.data().size();
         encoder.frame(before, kAnyDelay, transparency_ ? &now : nullptr);
         const size_t start = encoder.data().size();
         if (first) {
             *first = static_cast<int64_t>(start - header);
         }
-        auto after = [&](GIFEncoder& e, const GIFRaster& raster) {
+        auto write = [&](GIFEncoder& e, const GIFRaster& raster) {
             e.frame(raster, kAnyDelay, transparency_ ? &raster : nullptr);
             return static_cast<int64_t>(e.data().size() - start);
         };
@@ -1318,8 +1427,13 @@ private:
         if (compression_.reuse) {
             copy = encoder;
         }
-        const int64_t bytes = after(encoder, now);
-        return {bytes, copy ? after(*copy, FrameChanges::settled(before, now, scale)) : bytes};
+        const int64_t bytes = write(encoder, now);
+        const EstimateCache::PairBytes result{
+            bytes, copy ? write(*copy, FrameChanges::settled(before, now, scale)) : bytes};
+        if (then) {
+            *then = std::make_shared<Continued>(Continued{std::move(mapping), std::move(encoder)});
+        }
+        return result;
     }
 
     // The writer's decision for `now` after `before`, as FrameChanges works it out.
@@ -1419,6 +1533,7 @@ private:
     };
     std::map<std::string, PairRatio> pairRatios_;
     std::map<int64_t, Weights> weights_;  // by run, with reuse
+    std::map<int64_t, int64_t> wholes_;   // by frame: the measured pictures' bytes written whole
     Ratio clipRatio_;
     Ratio stillRatio_;
 };

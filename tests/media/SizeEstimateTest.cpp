@@ -647,6 +647,62 @@ TEST_F(SizeEstimate, WithReuseFaintChangesAndMovesArePricedApart) {
     EXPECT_NEAR(static_cast<double>(estimate()), real, 0.06 * real);
 }
 
+// With reuse, the cut from a still to a clip changes every pixel, while the clip's pairs move a small
+// picture over a still one whose faint flicker spreads their rectangles over the whole canvas, and keep
+// the rest as shown: priced by them, the cut cost what one of them did, and the estimate came out at
+// a fraction of the file.
+TEST_F(SizeEstimate, WithReuseTheCutToAnotherSourceCostsItsWholePicture) {
+    FakeClip& clip = fakes.video.clips["/in/clip.mp4"];
+    clip.duration = 6;
+    clip.pattern = [](MediaTime t, int64_t w, int64_t h) {
+        auto picture = std::make_shared<Picture>(*gradient(w, h));
+        const double scale = static_cast<double>(w) / 1280;
+        const double left = 40 + 15 * static_cast<double>(t.value);
+        for (int64_t y = 0; y < h; ++y) {
+            for (int64_t x = 0; x < w; ++x) {
+                uint8_t* p = picture->rgba.data() + 4 * (y * w + x);
+                // A detailed picture of many colours, far from the still's everywhere.
+                const auto fx = static_cast<int64_t>(static_cast<double>(x) / scale);
+                const auto fy = static_cast<int64_t>(static_cast<double>(y) / scale);
+                p[0] = static_cast<uint8_t>(20 + (fx / 16 * 37 + fy / 16 * 11) % 90);
+                p[1] = static_cast<uint8_t>(150 + (fx / 16 * 13 + fy / 16 * 29) % 90);
+                p[2] = static_cast<uint8_t>(60 + (fx / 24 * 53 + fy / 24 * 7) % 120);
+                if ((x * 73 + y * 151 + t.value * 89) % 61 == 0) {
+                    p[1] = static_cast<uint8_t>(p[1] + 2);
+                }
+                if (static_cast<double>(fx) >= left && static_cast<double>(fx) < left + 160 && fy >= 280 &&
+                    fy < 440) {
+                    p[0] = static_cast<uint8_t>(200 + (x + y) % 40);
+                    p[2] = static_cast<uint8_t>(40 + (x * 7 + y * 3) % 160);
+                }
+            }
+        }
+        return picture;
+    };
+    mediafakes::FakeImage image;
+    image.properties = ImageProperties{1600, 900, std::nullopt};
+    image.uprightWidth = 1600;
+    image.uprightHeight = 900;
+    image.pattern = [](int64_t w, int64_t h) { return gradient(w, h); };
+    fakes.images.files["/in/still.png"] = image;
+    frames.clear();
+    GIFFrame still;
+    still.url = "/in/still.png";
+    still.size = {1600, 900};
+    still.duration = 1;
+    still.thumbnail = gradient(320, 180);
+    frames.push_back(still);
+    for (int64_t i = 0; i < 60; ++i) {
+        GIFFrame frame = clipFrame("/in/clip.mp4", clip, i);
+        frame.thumbnail = clip.pattern(*frame.time, 320, 180);
+        frames.push_back(frame);
+    }
+    options.smaller = true;
+    const auto real =
+        static_cast<double>(GIFMedia::encode(fakes.services, frames, options, false).data.size());
+    EXPECT_NEAR(static_cast<double>(estimate()), real, 0.1 * real);
+}
+
 // A superseded estimate still finishing and the next one never work on the cache at once.
 TEST_F(SizeEstimate, HoldsItsCacheThroughout) {
     GIFMedia::EstimateCache cache;

@@ -136,7 +136,7 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
     // shows the index an unchanged pixel takes.
     std::optional<NearestMapping> localMapping;
     if (reuse && localPalettes_) {
-        localMapping.emplace(local);
+        localMapping.emplace(local, NearestMapping::kOneFrame);
     }
     NearestMapping* const mapping = localMapping ? &*localMapping : exact();
     const bool exactOverCanvas = mapping && mapping == exact() && !dither_;

@@ -9,7 +9,7 @@
 
 NearestMapping::NearestMapping(GIFPalette palette, uint32_t fillAfter)
     : palette_(std::move(palette)),
-      fillAfter_(std::clamp<uint32_t>(fillAfter, 1, kCounting - 1)),
+      fillAfter_(fillAfter == kOneFrame ? kOneFrame : std::clamp<uint32_t>(fillAfter, 1, kCounting - 1)),
       search_(palette_.colors, palette_.transparent ? 1 : 0),
       blockOf_(kBucketCount, 0) {}
 
@@ -70,14 +70,36 @@ void NearestMapping::indices(const GIFRaster& raster, const GIFRect& bounds, boo
                              [this](int r, int g, int b) { return nearest(r, g, b); });
         return;
     }
+    const uint8_t* const pixels = raster.pixels.data();
+    // At the start the complement of the first pixel, so that it differs.
+    uint32_t previous = height > 0 && width > 0
+                            ? ~colorsearch::pixelWord(pixels + 4 * (bounds.y * raster.width + bounds.x))
+                            : 0;
+    if (fillAfter_ == kOneFrame) {
+        // A search of the cell's list per pixel, its lists made as they are met.
+        int found = 0;
+        for (int64_t y = 0; y < height; ++y) {
+            checkCancellation();
+            const uint8_t* const p = pixels + 4 * ((bounds.y + y) * raster.width + bounds.x);
+            uint8_t* const row = target + y * width;
+            for (int64_t x = 0; x < width; ++x) {
+                const uint8_t* const q = p + 4 * x;
+                const uint32_t word = colorsearch::pixelWord(q);
+                if (word != previous) {
+                    previous = word;
+                    found = transparent && colorsearch::transparentWord(word)
+                                ? 0
+                                : search_.nearest(q[0], q[1], q[2], -1);
+                }
+                row[x] = static_cast<uint8_t>(found);
+            }
+        }
+        return;
+    }
     // A pixel that repeats the one before takes its index without a look-up. The tables are read
     // through locals, which the byte stores cannot alias, and taken again only when a bucket is filled.
-    const uint8_t* const pixels = raster.pixels.data();
     const uint32_t* const blockOf = blockOf_.data();
     const uint8_t* blocks = blocks_.data();
-    // At the start the complement of the first pixel, so that it differs.
-    uint32_t previous =
-        height > 0 && width > 0 ? ~colorsearch::pixelWord(pixels + 4 * (bounds.y * raster.width + bounds.x)) : 0;
     uint8_t index = 0;
     for (int64_t y = 0; y < height; ++y) {
         checkCancellation();
@@ -110,8 +132,8 @@ void NearestMapping::indices(const GIFRaster& raster, const GIFRect& bounds, boo
             // A repeat usually starts a run: four pixels at a time while it lasts.
             const uint64_t pair = uint64_t{previous} << 32 | previous;
             const uint32_t quad = index * 0x01010101u;
-            while (x + 4 <= width &&
-                   ((colorsearch::pairWord(p + 4 * x) ^ pair) | (colorsearch::pairWord(p + 4 * x + 8) ^ pair)) == 0) {
+            while (x + 4 <= width && ((colorsearch::pairWord(p + 4 * x) ^ pair) |
+                                      (colorsearch::pairWord(p + 4 * x + 8) ^ pair)) == 0) {
                 std::memcpy(row + x, &quad, sizeof quad);
                 x += 4;
             }

@@ -51,15 +51,14 @@ public:
             list = build(r, g, b);
         }
         const Candidate* const candidates = pool_.data() + list.begin;
-        if (list.count == 1) {
-            return candidates[0].index;
-        }
         // Keys of squared distance × 256 + index: the least key is the earliest of the nearest entries.
-        int best = INT32_MAX;
+        // The first kPadded are compared without branches: most lists are that short.
+        int best = std::min(std::min(key(candidates[0], r, g, b), key(candidates[1], r, g, b)),
+                            std::min(key(candidates[2], r, g, b), key(candidates[3], r, g, b)));
         if (hint >= 0) {
-            best = key(byIndex_[static_cast<size_t>(hint)], r, g, b);
+            best = std::min(best, key(byIndex_[static_cast<size_t>(hint)], r, g, b));
         }
-        for (uint32_t k = 0; k < list.count && candidates[k].floor <= best; ++k) {
+        for (uint32_t k = kPadded; k < list.count && candidates[k].floor <= best; ++k) {
             best = std::min(best, key(candidates[k], r, g, b));
         }
         return best & 0xFF;
@@ -77,6 +76,7 @@ public:
 
 private:
     static constexpr int kBits = 8 - kShift;
+    static constexpr uint32_t kPadded = 4;  // entries that a list's storage holds at least
 
     // An entry, with the least key any colour of the cell whose list holds it can have with it (its
     // least squared distance from the cell × 256).
@@ -157,8 +157,14 @@ private:
         if (sorted) {
             std::sort(pool.begin() + start, pool.end(),
                       [](const Candidate& a, const Candidate& z) { return a.floor < z.floor; });
+            // Copies of the first entry after a short list, which nearest() compares at no cost to the
+            // result.
+            if (size > 0 && size < kPadded) {
+                const Candidate first = pool[start];
+                pool.resize(start + kPadded, first);
+            }
         }
-        return {start, static_cast<uint32_t>(pool.size()) - start};
+        return {start, static_cast<uint32_t>(start + size) - start};
     }
 
     std::vector<Candidate> all_;
@@ -167,7 +173,7 @@ private:
     std::vector<int> floors_;
     std::vector<Span> cells_;
     // Coarser cells whose lists the finer lists are made from, coarsest first: cells of 64 levels, and
-    // of 16 for fine cells. An entry left out of a large cell's list is strictly farther than another
+    // of 32 and 16 for fine cells. An entry left out of a large cell's list is strictly farther than another
     // from every colour of that cell, so also of the cells inside it, and the least worst case of those
     // is among the entries kept: each list holds what the finer ones need. Their order does not matter.
     struct Level {
@@ -177,7 +183,7 @@ private:
     };
     static std::vector<Level> makeLevels() {
         std::vector<Level> levels;
-        for (const int shift : {6, 4}) {
+        for (const int shift : {6, 5, 4}) {
             if (shift > kShift) {
                 levels.push_back({shift, std::vector<Span>(size_t{1} << (3 * (8 - shift))), {}});
             }

@@ -76,7 +76,12 @@ void NearestMapping::indices(const GIFRaster& raster, const GIFRect& bounds, boo
                             ? ~colorsearch::pixelWord(pixels + 4 * (bounds.y * raster.width + bounds.x))
                             : 0;
     if (fillAfter_ == kOneFrame) {
-        // A search of the cell's list per pixel, its lists made as they are met.
+        // A search of the cell's list per pixel, its lists made as they are met, but for colours met
+        // shortly before: a video frame repeats most of its colours, though seldom next to each other.
+        // Slots of the colours last met (the colour with a bit above it, so that 0 is empty), by hash.
+        constexpr int kSlotBits = 16;
+        std::vector<uint32_t> metColour(size_t{1} << kSlotBits, 0);
+        std::vector<uint8_t> metIndex(size_t{1} << kSlotBits, 0);
         int found = 0;
         for (int64_t y = 0; y < height; ++y) {
             checkCancellation();
@@ -87,9 +92,19 @@ void NearestMapping::indices(const GIFRaster& raster, const GIFRect& bounds, boo
                 const uint32_t word = colorsearch::pixelWord(q);
                 if (word != previous) {
                     previous = word;
-                    found = transparent && colorsearch::transparentWord(word)
-                                ? 0
-                                : search_.nearest(q[0], q[1], q[2], -1);
+                    if (transparent && colorsearch::transparentWord(word)) {
+                        found = 0;
+                    } else {
+                        const uint32_t colour = (word & 0xFFFFFFu) | 0x1000000u;
+                        const uint32_t slot = (colour * 0x9E3779B1u) >> (32 - kSlotBits);
+                        if (metColour[slot] == colour) {
+                            found = metIndex[slot];
+                        } else {
+                            found = search_.nearest(q[0], q[1], q[2], -1);
+                            metColour[slot] = colour;
+                            metIndex[slot] = static_cast<uint8_t>(found);
+                        }
+                    }
                 }
                 row[x] = static_cast<uint8_t>(found);
             }

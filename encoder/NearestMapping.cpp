@@ -10,13 +10,19 @@
 NearestMapping::NearestMapping(GIFPalette palette, uint32_t fillAfter)
     : palette_(std::move(palette)),
       fillAfter_(fillAfter == kOneFrame ? kOneFrame : std::clamp<uint32_t>(fillAfter, 1, kCounting - 1)),
-      search_(palette_.colors, palette_.transparent ? 1 : 0),
-      blockOf_(kBucketCount, 0) {}
+      blockOf_(fillAfter_ == kOneFrame ? 0 : kBucketCount, 0) {
+    const size_t first = palette_.transparent ? 1 : 0;
+    if (fillAfter_ == kOneFrame) {
+        frameSearch_.emplace(palette_.colors, first);
+    } else {
+        search_.emplace(palette_.colors, first);
+    }
+}
 
 uint8_t NearestMapping::visit(size_t bucket, int r, int g, int b) {
     uint32_t& block = blockOf_[bucket];
     if (block == 0) {
-        if (const int only = search_.only(r, g, b); only >= 0) {
+        if (const int only = search_->only(r, g, b); only >= 0) {
             block = kShared | static_cast<uint32_t>(only);
             return static_cast<uint8_t>(only);
         }
@@ -24,7 +30,7 @@ uint8_t NearestMapping::visit(size_t bucket, int r, int g, int b) {
     const uint32_t met = (block & ~kCounting) + 1;
     if (met < fillAfter_) {
         block = kCounting | met;
-        return static_cast<uint8_t>(search_.nearest(r, g, b, -1));
+        return static_cast<uint8_t>(search_->nearest(r, g, b, -1));
     }
     const size_t start = blocks_.size();
     blocks_.resize(start + kBlock);
@@ -36,7 +42,7 @@ uint8_t NearestMapping::visit(size_t bucket, int r, int g, int b) {
     int hint = -1;  // the colour before's entry, usually this one's too
     for (size_t i = 0; i < kBlock; ++i) {
         const auto step = static_cast<int>(i);
-        hint = search_.nearest(red + (step >> 6), green + ((step >> 3) & 7), blue + (step & 7), hint);
+        hint = search_->nearest(red + (step >> 6), green + ((step >> 3) & 7), blue + (step & 7), hint);
         entries[i] = static_cast<uint8_t>(hint);
         shared = shared && entries[i] == entries[0];
     }
@@ -100,7 +106,7 @@ void NearestMapping::indices(const GIFRaster& raster, const GIFRect& bounds, boo
                         if (metColour[slot] == colour) {
                             found = metIndex[slot];
                         } else {
-                            found = search_.nearest(q[0], q[1], q[2], -1);
+                            found = frameSearch_->nearest(q[0], q[1], q[2], -1);
                             metColour[slot] = colour;
                             metIndex[slot] = static_cast<uint8_t>(found);
                         }

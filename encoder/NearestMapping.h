@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "encoder/ColorSearch.h"
@@ -52,7 +53,7 @@ private:
 
     uint8_t nearest(int r, int g, int b) {
         if (fillAfter_ == kOneFrame) {
-            return static_cast<uint8_t>(search_.nearest(r, g, b, -1));
+            return static_cast<uint8_t>(frameSearch_->nearest(r, g, b, -1));
         }
         const auto bucket = static_cast<size_t>(
             bucketOf(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)));
@@ -72,8 +73,10 @@ private:
 
     GIFPalette palette_;
     uint32_t fillAfter_;  // kOneFrame, or 1 ... kCounting - 1
-    // Cells of 8 levels a side, a bucket each, whose candidate lists fill the blocks.
-    colorsearch::Search<3> search_;
+    // Cells of 8 levels a side, a bucket each, whose candidate lists fill the blocks; for one frame,
+    // cells of 16 instead, searched pixel by pixel, since few of their lists pay for being made finer.
+    std::optional<colorsearch::Search<3>> search_;
+    std::optional<colorsearch::Search<4>> frameSearch_;
     // Per bucket (RGB::bucket): 0 until met, kCounting | the pixels met while they are fewer than
     // fillAfter_, then kShared | the entry of all its colours, or 1 + the number of its block.
     std::vector<uint32_t> blockOf_;

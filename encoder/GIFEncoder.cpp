@@ -346,14 +346,20 @@ void GIFEncoder::reuseShown(const GIFPalette& palette, const GIFRaster& raster, 
         // follows them here, without a branch.
         uint8_t* const other = limit == 0 ? alternatives_.data() + y * bounds.width : nullptr;
         if (limit == 0) {
-            for (int64_t x = 0; x < bounds.width; ++x) {
-                const uint8_t index = row[x];
-                const uint32_t under = shown[x];
-                const uint32_t word = words[index];
-                const bool shows = (index == 0) | (word == under);
-                same[x >> 6] |= uint64_t{shows} << (x & 63);
-                shown[x] = shows ? under : word;
-                other[x] = shows ? 0 : index;
+            // The marks of 64 pixels gather in a register, stored once.
+            for (int64_t base = 0; base < n; base += 64) {
+                const int64_t end = std::min(n, base + 64);
+                uint64_t marks = 0;
+                for (int64_t x = base; x < end; ++x) {
+                    const uint8_t index = row[x];
+                    const uint32_t under = shown[x];
+                    const uint32_t word = words[index];
+                    const bool shows = (index == 0) | (word == under);
+                    marks |= uint64_t{shows} << (x - base);
+                    shown[x] = shows ? under : word;
+                    other[x] = shows ? 0 : index;
+                }
+                same[base >> 6] = marks;
             }
         } else {
             // With lossy coding also a colour whose error exceeds that of the pixel's own by at most the

@@ -84,10 +84,12 @@ void NearestMapping::indices(const GIFRaster& raster, const GIFRect& bounds, boo
     if (fillAfter_ == kOneFrame) {
         // A search of the cell's list per pixel, its lists made as they are met, but for colours met
         // shortly before: a video frame repeats most of its colours, though seldom next to each other.
-        // Slots of the colours last met (the colour with a bit above it, so that 0 is empty), by hash.
+        // Slots of the colours last met, by hash: the colour above its entry. Every slot starts with a
+        // colour that does not hash to it: black, which hashes to slot 0, and there red 1.
         constexpr int kSlotBits = 16;
-        std::vector<uint32_t> metColour(size_t{1} << kSlotBits, 0);
-        std::vector<uint8_t> metIndex(size_t{1} << kSlotBits, 0);
+        const auto slotOf = [](uint32_t colour) { return (colour * 0x9E3779B1u) >> (32 - kSlotBits); };
+        std::vector<uint32_t> met(size_t{1} << kSlotBits, 0);
+        met[slotOf(0)] = 1u << 8;
         int found = 0;
         for (int64_t y = 0; y < height; ++y) {
             checkCancellation();
@@ -101,14 +103,13 @@ void NearestMapping::indices(const GIFRaster& raster, const GIFRect& bounds, boo
                     if (transparent && colorsearch::transparentWord(word)) {
                         found = 0;
                     } else {
-                        const uint32_t colour = (word & 0xFFFFFFu) | 0x1000000u;
-                        const uint32_t slot = (colour * 0x9E3779B1u) >> (32 - kSlotBits);
-                        if (metColour[slot] == colour) {
-                            found = metIndex[slot];
+                        const uint32_t colour = word & 0xFFFFFFu;
+                        uint32_t& slot = met[slotOf(colour)];
+                        if (slot >> 8 == colour) {
+                            found = static_cast<int>(slot & 0xFF);
                         } else {
                             found = frameSearch_->nearest(q[0], q[1], q[2], -1);
-                            metColour[slot] = colour;
-                            metIndex[slot] = static_cast<uint8_t>(found);
+                            slot = colour << 8 | static_cast<uint32_t>(found);
                         }
                     }
                 }

@@ -51,15 +51,14 @@ public:
             list = build(r, g, b);
         }
         const Candidate* const candidates = pool_.data() + list.begin;
-        if (list.count == 1) {
-            return candidates[0].index;
-        }
         // Keys of squared distance × 256 + index: the least key is the earliest of the nearest entries.
-        int best = INT32_MAX;
+        // The first kPadded are compared without branches: most lists are that short.
+        int best = std::min(std::min(key(candidates[0], r, g, b), key(candidates[1], r, g, b)),
+                            std::min(key(candidates[2], r, g, b), key(candidates[3], r, g, b)));
         if (hint >= 0) {
-            best = key(byIndex_[static_cast<size_t>(hint)], r, g, b);
+            best = std::min(best, key(byIndex_[static_cast<size_t>(hint)], r, g, b));
         }
-        for (uint32_t k = 0; k < list.count && candidates[k].floor <= best; ++k) {
+        for (uint32_t k = kPadded; k < list.count && candidates[k].floor <= best; ++k) {
             best = std::min(best, key(candidates[k], r, g, b));
         }
         return best & 0xFF;
@@ -77,6 +76,7 @@ public:
 
 private:
     static constexpr int kBits = 8 - kShift;
+    static constexpr uint32_t kPadded = 4;  // entries that a list's storage holds at least
 
     // An entry, with the least key any colour of the cell whose list holds it can have with it (its
     // least squared distance from the cell × 256).
@@ -97,59 +97,74 @@ private:
         return (dr * dr + dg * dg + db * db) << 8 | c.index;
     }
 
-    // The list of the cell holding (r, g, b). A fine cell's is made from the list of the cell of 64
-    // levels that holds it: an entry left out there is strictly farther than another from every colour
-    // of the large cell, so also of the small one, and the least worst case is among those kept.
+    // The list of the cell holding (r, g, b), made from the lists of the coarser cells that hold it.
     Span build(int r, int g, int b) {
-        if constexpr (kShift < kCoarseShift) {
-            Span& coarse = coarseCells_[static_cast<size_t>((r >> kCoarseShift) << 4 | (g >> kCoarseShift) << 2 |
-                                                            (b >> kCoarseShift))];
-            if (coarse.count == 0) {
-                coarse = buildFrom(all_.data(), all_.size(), kCoarseShift, r, g, b, coarsePool_);
+        const Candidate* from = all_.data();
+        size_t count = all_.size();
+        for (Level& level : levels_) {
+            const int bits = 8 - level.shift;
+            Span& span = level.cells[static_cast<size_t>((r >> level.shift) << (2 * bits) |
+                                                         (g >> level.shift) << bits | (b >> level.shift))];
+            if (span.count == 0) {
+                span = buildFrom(from, count, level.shift, r, g, b, level.pool, false);
             }
-            return buildFrom(coarsePool_.data() + coarse.begin, coarse.count, kShift, r, g, b, pool_);
-        } else {
-            return buildFrom(all_.data(), all_.size(), kShift, r, g, b, pool_);
+            from = level.pool.data() + span.begin;
+            count = span.count;
         }
+        return buildFrom(from, count, kShift, r, g, b, pool_);
     }
 
     // The list, appended to `pool`, of the entries among from[0, count) that can be nearest to a colour
-    // of the cell of 2^shift levels holding (r, g, b).
+    // of the cell of 2^shift levels holding (r, g, b); in order of floor when `sorted`, which a list
+    // that only lists for finer cells need not be.
     Span buildFrom(const Candidate* from, size_t count, int shift, int r, int g, int b,
-                   std::vector<Candidate>& pool) {
+                   std::vector<Candidate>& pool, bool sorted = true) {
         const int last = (1 << shift) - 1;  // the cell spans low ... low + last in each component
-        const std::array<int, 3> low{r >> shift << shift, g >> shift << shift, b >> shift << shift};
-        // Squared distances from each entry to the nearest and the farthest colour of the cell.
-        floors_.clear();
+        const int lowR = r >> shift << shift;
+        const int lowG = g >> shift << shift;
+        const int lowB = b >> shift << shift;
+        // Squared distances from each entry to the nearest and the farthest colour of the cell, without
+        // branches: d is the entry's offset from the cell's low corner in one component.
+        const auto gap = [last](int d) { return std::max(std::max(-d, d - last), 0); };
+        const auto reach = [last](int d) { return std::max(d, last - d); };
+        floors_.resize(count);
+        int* const floors = floors_.data();
         int worst = INT32_MAX;
         for (size_t i = 0; i < count; ++i) {
-            const Candidate& c = from[i];
-            const std::array<int, 3> value{c.r, c.g, c.b};
-            int nearGap = 0;
-            int farGap = 0;
-            for (size_t k = 0; k < 3; ++k) {
-                const int below = low[k] - value[k];         // > 0 when the entry lies below the cell
-                const int above = value[k] - low[k] - last;  // > 0 when it lies above
-                const int gap = std::max(std::max(below, above), 0);
-                const int reach = -std::min(below, above);
-                nearGap += gap * gap;
-                farGap += reach * reach;
-            }
-            worst = std::min(worst, farGap);
-            floors_.push_back(nearGap);
+            const int dr = from[i].r - lowR;
+            const int dg = from[i].g - lowG;
+            const int db = from[i].b - lowB;
+            const int nearR = gap(dr);
+            const int nearG = gap(dg);
+            const int nearB = gap(db);
+            const int farR = reach(dr);
+            const int farG = reach(dg);
+            const int farB = reach(db);
+            floors[i] = nearR * nearR + nearG * nearG + nearB * nearB;
+            worst = std::min(worst, farR * farR + farG * farG + farB * farB);
         }
         const auto start = static_cast<uint32_t>(pool.size());
+        pool.resize(start + count);
+        Candidate* const kept = pool.data() + start;
+        size_t size = 0;
         for (size_t i = 0; i < count; ++i) {
-            if (floors_[i] <= worst) {
-                Candidate c = from[i];
-                c.floor = floors_[i] << 8;
-                pool.push_back(c);
+            kept[size] = from[i];
+            kept[size].floor = floors[i] << 8;
+            size += floors[i] <= worst ? 1 : 0;
+        }
+        pool.resize(start + size);
+        // The order of equal floors does not matter.
+        if (sorted) {
+            std::sort(pool.begin() + start, pool.end(),
+                      [](const Candidate& a, const Candidate& z) { return a.floor < z.floor; });
+            // Copies of the first entry after a short list, which nearest() compares at no cost to the
+            // result.
+            if (size > 0 && size < kPadded) {
+                const Candidate first = pool[start];
+                pool.resize(start + kPadded, first);
             }
         }
-        // The order of equal floors does not matter.
-        std::sort(pool.begin() + start, pool.end(),
-                  [](const Candidate& a, const Candidate& z) { return a.floor < z.floor; });
-        return {start, static_cast<uint32_t>(pool.size()) - start};
+        return {start, static_cast<uint32_t>(start + size) - start};
     }
 
     std::vector<Candidate> all_;
@@ -157,10 +172,25 @@ private:
     std::vector<Candidate> pool_;
     std::vector<int> floors_;
     std::vector<Span> cells_;
-    // With fine cells, the lists of the cells of 64 levels that fine lists are made from.
-    static constexpr int kCoarseShift = 6;
-    std::vector<Span> coarseCells_ = std::vector<Span>(kShift < kCoarseShift ? 64 : 0);
-    std::vector<Candidate> coarsePool_;
+    // Coarser cells whose lists the finer lists are made from, coarsest first: cells of 64 levels, and
+    // of 32 and 16 for fine cells. An entry left out of a large cell's list is strictly farther than another
+    // from every colour of that cell, so also of the cells inside it, and the least worst case of those
+    // is among the entries kept: each list holds what the finer ones need. Their order does not matter.
+    struct Level {
+        int shift;
+        std::vector<Span> cells;
+        std::vector<Candidate> pool;
+    };
+    static std::vector<Level> makeLevels() {
+        std::vector<Level> levels;
+        for (const int shift : {6, 5, 4}) {
+            if (shift > kShift) {
+                levels.push_back({shift, std::vector<Span>(size_t{1} << (3 * (8 - shift))), {}});
+            }
+        }
+        return levels;
+    }
+    std::vector<Level> levels_ = makeLevels();
 };
 
 // The four bytes of a pixel as one word, red in the low byte, whatever the machine's byte order.

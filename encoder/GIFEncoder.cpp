@@ -114,11 +114,34 @@ GIFEncoder::GIFEncoder(int64_t width, int64_t height, GIFPalette palette, bool l
     }
 }
 
-void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* following) {
+std::optional<GIFEncoder::Ahead> GIFEncoder::ahead(const GIFRaster& raster, const GIFRaster* before) const {
+    if (!localPalettes_) {
+        return std::nullopt;
+    }
+    Ahead result;
+    result.palette = GIFPalette::make(raster.histogram(kLocalPaletteSampleLimit), kLocalPaletteColours,
+                                      palette_.transparent);
+    // The rectangle of a frame left in place; frame() maps again where it chooses another.
+    result.bounds = layout(raster, nullptr, before, false, dither_).bounds;
+    if (compression_.reuse && result.palette.transparent) {
+        result.mapping.emplace(result.palette, NearestMapping::kOneFrame);
+        result.mapping->indices(raster, result.bounds, dither_, result.indices);
+    } else {
+        result.palette.indices(raster, result.bounds, dither_, result.indices);
+    }
+    return result;
+}
+
+void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* following, Ahead* ahead) {
+    if (ahead && (!localPalettes_ ||
+                  ahead->indices.size() != static_cast<size_t>(ahead->bounds.width * ahead->bounds.height))) {
+        ahead = nullptr;
+    }
     GIFPalette local;
     if (localPalettes_) {
-        local = GIFPalette::make(raster.histogram(kLocalPaletteSampleLimit), kLocalPaletteColours,
-                                 palette_.transparent);
+        local = ahead ? std::move(ahead->palette)
+                      : GIFPalette::make(raster.histogram(kLocalPaletteSampleLimit), kLocalPaletteColours,
+                                         palette_.transparent);
     }
     const GIFPalette& palette = localPalettes_ ? local : palette_;
     const bool transparent = palette.transparent;
@@ -136,12 +159,20 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
     // shows the index an unchanged pixel takes.
     std::optional<NearestMapping> localMapping;
     if (reuse && localPalettes_) {
-        localMapping.emplace(local);
+        if (ahead && ahead->mapping) {
+            localMapping = std::move(ahead->mapping);
+        } else {
+            localMapping.emplace(local, NearestMapping::kOneFrame);
+            ahead = nullptr;
+        }
     }
     NearestMapping* const mapping = localMapping ? &*localMapping : exact();
     const bool exactOverCanvas = mapping && mapping == exact() && !dither_;
     const auto map = [&] {
-        if (exactOverCanvas && previous_) {
+        if (ahead && ahead->bounds == bounds) {
+            indices_.swap(ahead->indices);
+            ahead = nullptr;
+        } else if (exactOverCanvas && previous_) {
             mapChanged(raster, bounds);
         } else if (mapping) {
             mapping->indices(raster, bounds, dither_, indices_);
@@ -150,8 +181,8 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
         }
         if (exactOverCanvas) {
             for (int64_t y = 0; y < bounds.height; ++y) {
-                std::memcpy(mapped_.data() + (bounds.y + y) * width_ + bounds.x, indices_.data() + y * bounds.width,
-                            static_cast<size_t>(bounds.width));
+                std::memcpy(mapped_.data() + (bounds.y + y) * width_ + bounds.x,
+                            indices_.data() + y * bounds.width, static_cast<size_t>(bounds.width));
             }
         }
     };
@@ -315,14 +346,20 @@ void GIFEncoder::reuseShown(const GIFPalette& palette, const GIFRaster& raster, 
         // follows them here, without a branch.
         uint8_t* const other = limit == 0 ? alternatives_.data() + y * bounds.width : nullptr;
         if (limit == 0) {
-            for (int64_t x = 0; x < bounds.width; ++x) {
-                const uint8_t index = row[x];
-                const uint32_t under = shown[x];
-                const uint32_t word = words[index];
-                const bool shows = (index == 0) | (word == under);
-                same[x >> 6] |= uint64_t{shows} << (x & 63);
-                shown[x] = shows ? under : word;
-                other[x] = shows ? 0 : index;
+            // The marks of 64 pixels gather in a register, stored once.
+            for (int64_t base = 0; base < n; base += 64) {
+                const int64_t end = std::min(n, base + 64);
+                uint64_t marks = 0;
+                for (int64_t x = base; x < end; ++x) {
+                    const uint8_t index = row[x];
+                    const uint32_t under = shown[x];
+                    const uint32_t word = words[index];
+                    const bool shows = (index == 0) | (word == under);
+                    marks |= uint64_t{shows} << (x - base);
+                    shown[x] = shows ? under : word;
+                    other[x] = shows ? 0 : index;
+                }
+                same[base >> 6] = marks;
             }
         } else {
             // With lossy coding also a colour whose error exceeds that of the pixel's own by at most the

@@ -57,10 +57,26 @@ public:
                GIFLoop loop, int64_t repetitions, GIFCompression compression = {},
                NearestMapping* mapping = nullptr);
 
+    // What frame() works out of a frame's own pixels with a palette per frame: its table and the indices
+    // of the rectangle it is likely to write, the one that changes from the frame before.
+    struct Ahead {
+        GIFPalette palette;
+        std::optional<NearestMapping> mapping;  // with reuse: the exact mapping of `palette`
+        GIFRect bounds;
+        std::vector<uint8_t> indices;  // of bounds, row by row
+    };
+
+    // The Ahead of `raster` when it follows `before` (nullptr for none), or nothing without a palette per
+    // frame. Reads only what the writer was made with, so that it may run on another thread while
+    // frame() writes the frame before: what frame() takes from it is what it would work out itself.
+    // Throws TaskCancelled from the colour mapping.
+    std::optional<Ahead> ahead(const GIFRaster& raster, const GIFRaster* before) const;
+
     // Appends one image: `raster` is the full canvas, `delay` in hundredths of a second, `following` the
-    // raster written next or nullptr for the last frame. Writes only the changed rectangle when it can.
-    // Throws TaskCancelled from the colour mapping; the writer must then be abandoned.
-    void frame(const GIFRaster& raster, int64_t delay, const GIFRaster* following);
+    // raster written next or nullptr for the last frame, `ahead` (taken from) nullptr or ahead() of
+    // `raster` after the raster written before. Writes only the changed rectangle when it can. Throws
+    // TaskCancelled from the colour mapping; the writer must then be abandoned.
+    void frame(const GIFRaster& raster, int64_t delay, const GIFRaster* following, Ahead* ahead = nullptr);
 
     // What frame() decides for `raster` before reusing pixels: `shown` is the canvas left by the image
     // before (nullptr at the start and after a restore), `following` as for frame(), `transparent`

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "encoder/ColorSearch.h"
@@ -16,8 +17,13 @@
 class NearestMapping {
 public:
     // `fillAfter` (at least 1) is how many pixels of a 15-bit bucket are searched for one by one before
-    // its every colour is found at once (below): a mapping that serves a few frames does better with more.
+    // its every colour is found at once (below): a mapping that serves a few frames does better with more,
+    // and one that serves a single frame best with kOneFrame, when every pixel is searched for.
     explicit NearestMapping(GIFPalette palette, uint32_t fillAfter = kFillAfter);
+
+    // A frame meets 30 or so pixels of each bucket it holds, fewer distinct colours still, against the
+    // 512 colours of a block.
+    static constexpr uint32_t kOneFrame = UINT32_MAX;
 
     // The indices of the pixels of `bounds` (within `raster`) row by row in `out` (resized to fit): with a
     // transparent entry, pixels of alpha below 128 take 0 and no other pixel does. With `dither`, each
@@ -46,6 +52,9 @@ private:
     static constexpr uint32_t kFillAfter = 16;
 
     uint8_t nearest(int r, int g, int b) {
+        if (fillAfter_ == kOneFrame) {
+            return static_cast<uint8_t>(frameSearch_->nearest(r, g, b, -1));
+        }
         const auto bucket = static_cast<size_t>(
             bucketOf(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)));
         const uint32_t block = blockOf_[bucket];
@@ -63,9 +72,11 @@ private:
     uint8_t visit(size_t bucket, int r, int g, int b);
 
     GIFPalette palette_;
-    uint32_t fillAfter_;
-    // Cells of 8 levels a side, a bucket each, whose candidate lists fill the blocks.
-    colorsearch::Search<3> search_;
+    uint32_t fillAfter_;  // kOneFrame, or 1 ... kCounting - 1
+    // Cells of 8 levels a side, a bucket each, whose candidate lists fill the blocks; for one frame,
+    // cells of 16 instead, searched pixel by pixel, since few of their lists pay for being made finer.
+    std::optional<colorsearch::Search<3>> search_;
+    std::optional<colorsearch::Search<4>> frameSearch_;
     // Per bucket (RGB::bucket): 0 until met, kCounting | the pixels met while they are fewer than
     // fillAfter_, then kShared | the entry of all its colours, or 1 + the number of its block.
     std::vector<uint32_t> blockOf_;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "encoder/GIFEncoder.h"
@@ -201,6 +202,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (error(got) > error(want) + limit) {
                 fail("lossy coding took a pixel beyond the tolerance");
             }
+        }
+    }
+
+    // Palettes and indices worked out ahead, as the export does, change no byte.
+    for (const GIFCompression compression :
+         {GIFCompression{}, GIFCompression{true, 0}, GIFCompression{true, lossy}}) {
+        GIFEncoder encoder(width, height, palette, localPalettes, dither, loop, repetitions, compression);
+        for (size_t f = 0; f < rasters.size(); ++f) {
+            std::optional<GIFEncoder::Ahead> ahead =
+                encoder.ahead(rasters[f], f > 0 ? &rasters[f - 1] : nullptr);
+            encoder.frame(rasters[f], delays[f], f + 1 < rasters.size() ? &rasters[f + 1] : nullptr,
+                          ahead ? &*ahead : nullptr);
+        }
+        if (encoder.finish() != encode(compression)) {
+            fail("a frame worked out ahead changed the file");
         }
     }
     return 0;

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <numeric>
 #include <optional>
 #include <set>
 #include <string>
 
+#include "encoder/Cancellation.h"
 #include "encoder/GIFEncoder.h"
 #include "encoder/GIFPalette.h"
 #include "encoder/Histogram.h"
@@ -93,16 +95,31 @@ GIFMedia::Encoded run(const MediaServices& services, const std::vector<GIFFrame>
     std::vector<int64_t> delays = GIFEncoder::delays(durations, options.speed);
 
     // Each written frame is drawn once; with transparency the next one is taken ahead, because the
-    // writer needs it to decide the disposal. At most two rasters are held here at a time.
+    // writer needs it to decide the disposal, and with a palette per frame too, so that its palette and
+    // indices are worked out on another thread while this one is written. At most two rasters are held
+    // here at a time.
+    const bool local = options.quality == GIFQuality::high;
     GIFRaster current = drawn.next();
+    std::optional<GIFEncoder::Ahead> ready;
     for (int64_t i = 0; i < m; ++i) {
         std::optional<GIFRaster> following;
-        if (transparency && i + 1 < m) {
+        if ((transparency || local) && i + 1 < m) {
             following = drawn.next();
-        } else if (!transparency && i > 0) {
+        } else if (!transparency && !local && i > 0) {
             current = drawn.next();
         }
-        encoder.frame(current, delays[static_cast<size_t>(written[i])], following ? &*following : nullptr);
+        // Declared after `following`, so that leaving early waits for the work before the raster goes.
+        std::future<std::optional<GIFEncoder::Ahead>> coming;
+        if (local && following) {
+            coming = std::async(std::launch::async,
+                                [&encoder, &current, next = &*following, token = runningStopToken()] {
+                                    const CancellationScope scope(token);
+                                    return encoder.ahead(*next, &current);
+                                });
+        }
+        encoder.frame(current, delays[static_cast<size_t>(written[i])],
+                      transparency && following ? &*following : nullptr, ready ? &*ready : nullptr);
+        ready = coming.valid() ? coming.get() : std::nullopt;
         if (progress) {
             progress(static_cast<double>(i + 1) / static_cast<double>(m),
                      "Frame " + std::to_string(i + 1) + " of " + std::to_string(m));

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -423,6 +424,40 @@ TEST(Reuse, AWarmSharedMappingWritesTheSameBytesAsAColdOne) {
     NearestMapping other(paletteOf({backdrop()}, true));
     EXPECT_THROW(GIFEncoder(kWidth, kHeight, palette, false, false, GIFLoop::none, 1, {true, 0}, &other),
                  std::invalid_argument);
+}
+
+// A frame's palette and indices worked out ahead, as the export does on another thread, give the bytes
+// the writer makes alone: after the frame before, after the wrong one (whose rectangle the writer does
+// not take), and with the frames' own rectangles changed by wipes. Writers of one table work out
+// nothing ahead.
+TEST(Ahead, WritesTheSameBytesAsTheWriterAlone) {
+    for (const Scene& scene : scenes()) {
+        SCOPED_TRACE(scene.name);
+        const std::vector<GIFRaster> frames = scene.frames();
+        const bool clear = anyClear(frames);
+        for (const GIFCompression compression :
+             {GIFCompression{}, GIFCompression{true, 0}, GIFCompression{true, 40}}) {
+            SCOPED_TRACE(compression.reuse);
+            SCOPED_TRACE(compression.lossy);
+            const GIFPalette palette = paletteOf(frames, clear || compression.reuse);
+            const std::vector<uint8_t> alone = encode(frames, palette, scene, compression);
+            for (const bool wrong : {false, true}) {
+                GIFEncoder encoder(kWidth, kHeight, palette, scene.local, scene.dither, GIFLoop::infinite, 1,
+                                   compression);
+                for (size_t i = 0; i < frames.size(); ++i) {
+                    const GIFRaster* before = i > 0 ? &frames[i - 1] : nullptr;
+                    if (wrong) {
+                        before = i + 1 < frames.size() ? &frames[i + 1] : nullptr;
+                    }
+                    std::optional<GIFEncoder::Ahead> ahead = encoder.ahead(frames[i], before);
+                    EXPECT_EQ(ahead.has_value(), scene.local);
+                    encoder.frame(frames[i], 5, clear && i + 1 < frames.size() ? &frames[i + 1] : nullptr,
+                                  ahead ? &*ahead : nullptr);
+                }
+                EXPECT_EQ(encoder.finish(), alone) << "wrong " << wrong;
+            }
+        }
+    }
 }
 
 struct LossyCase {

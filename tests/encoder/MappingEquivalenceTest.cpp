@@ -102,11 +102,12 @@ Indices literalIndices(const GIFPalette& palette, const GIFRaster& raster, const
     return out;
 }
 
-// Both mappings against the literal one; the exact mapping is made once for all rectangles, so that
+// The mappings against the literal one; the exact ones are made once for all rectangles, so that
 // later calls use the lists that earlier ones made.
 void expectLiteral(const GIFPalette& palette, const GIFRaster& raster, const std::vector<GIFRect>& rectangles,
                    const std::string& name) {
     NearestMapping mapping(palette);
+    NearestMapping oneFrame(palette, NearestMapping::kOneFrame);
     Indices exact;
     for (const GIFRect& bounds : rectangles) {
         for (const bool dither : {false, true}) {
@@ -122,6 +123,9 @@ void expectLiteral(const GIFPalette& palette, const GIFRaster& raster, const std
             mapping.indices(raster, bounds, dither, exact);
             EXPECT_EQ(exact, literalIndices(palette, raster, bounds, dither, true))
                 << "exact, " << describe();
+            oneFrame.indices(raster, bounds, dither, exact);
+            EXPECT_EQ(exact, literalIndices(palette, raster, bounds, dither, true))
+                << "exact for one frame, " << describe();
         }
     }
 }

@@ -167,6 +167,24 @@ TEST_F(ExportBytes, RepresentativeExportsKeepTheirBytes) {
              o.speed = 1.5;
          },
          29442, 0x440a5fbcb8711613ull, 26},
+        {"clip, a table per frame, smaller file", [] { return clipFrames(); },
+         [](GIFOptions& o) {
+             o.quality = GIFQuality::high;
+             o.smaller = true;
+         },
+         114527, 0x03e142e92dda5c1full, 24},
+        {"sprites over a clip, a table per frame, smaller file, transparent",
+         [] {
+             std::vector<GIFFrame> frames = clipFrames(70);
+             frames.insert(frames.begin() + 6, spriteFrame(-20));
+             frames.push_back(spriteFrame(25));
+             return frames;
+         },
+         [](GIFOptions& o) {
+             o.quality = GIFQuality::high;
+             o.smaller = true;
+         },
+         73545, 0xe359791789d60475ull, 26},
         {"sprites on a background colour",
          [] {
              return std::vector<GIFFrame>{spriteFrame(-30), spriteFrame(0), spriteFrame(30)};

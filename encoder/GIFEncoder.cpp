@@ -114,6 +114,21 @@ GIFEncoder::GIFEncoder(int64_t width, int64_t height, GIFPalette palette, bool l
     }
 }
 
+void GIFEncoder::useMapping(NearestMapping* mapping) {
+    if (!exact()) {
+        return;
+    }
+    if (mapping && !(mapping->palette() == palette_)) {
+        throw std::invalid_argument("GIFEncoder: the mapping is of another palette");
+    }
+    given_ = mapping;
+    if (given_) {
+        nearest_.reset();
+    } else if (!nearest_) {
+        nearest_.emplace(palette_);
+    }
+}
+
 void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* following) {
     GIFPalette local;
     if (localPalettes_) {

@@ -57,6 +57,11 @@ public:
                GIFLoop loop, int64_t repetitions, GIFCompression compression = {},
                NearestMapping* mapping = nullptr);
 
+    // From the next frame on maps with `mapping` (nullptr: a mapping of the writer's own) where the
+    // constructor's `mapping` would be used, with the same bytes: a copy of a writer can so be written on
+    // another thread than the writer. The same conditions hold.
+    void useMapping(NearestMapping* mapping);
+
     // Appends one image: `raster` is the full canvas, `delay` in hundredths of a second, `following` the
     // raster written next or nullptr for the last frame. Writes only the changed rectangle when it can.
     // Throws TaskCancelled from the colour mapping; the writer must then be abandoned.

@@ -54,6 +54,9 @@ constexpr size_t kMeasuresKept = 512;
 constexpr double kLeastPairBytes = 64;
 constexpr size_t kPicturesKept = 16;
 constexpr size_t kClipsKept = 4;
+// Bytes of previews on the small canvas kept for the next estimate, at most: the pairs' and the measured
+// pictures' of a 320 × 180 canvas take some 40 of 230 KB.
+constexpr int64_t kSmallKept = int64_t{16} << 20;
 constexpr double kKeptPixels = 4.0 * 1920 * 1080;
 // The least share of the measured pairs' bytes (on the small canvas; at full size, for faint changes the
 // small canvas kept as shown) that their moves, and their faint changes, are to make for each to be priced
@@ -446,6 +449,7 @@ public:
     int64_t run() {
         cache_.measured = 0;
         cache_.decoded = 0;
+        smallKnown_ = smallCanvasKnown();
 
         // The source pictures are decoded on a thread of their own while the previews are worked on:
         // opening a clip and decoding its first picture takes about as long as all the small-canvas work.
@@ -515,27 +519,42 @@ public:
                     ++started;
                 }
             };
-            // The frames the changes draw: each but those that draw as the one before.
-            std::vector<int64_t> drawnFrames{0};
-            for (int64_t i = 1; i < n_; ++i) {
-                if (!samePicture(i)) {
-                    drawnFrames.push_back(i);
-                }
-            }
-            DrawnAhead ahead(
-                std::move(drawnFrames), services_, smallOptions_,
-                [this](Renderer& renderer, int64_t i) { return drawSmall(renderer, i); });
-            changes = FrameChanges::changes(
-                n_, [&](int64_t i) { return ahead.take(i); }, [&](int64_t i) { return samePicture(i); },
-                transparency_, transparency_, options_.dither,
-                [&](int64_t i, const GIFRaster& before, const GIFRaster& now,
-                    const FrameChanges::Change& change) {
-                    if (std::optional<PairJob> job = keep(candidates, i, before, now, change)) {
-                        submitPair(std::move(*job));
+            if (smallKnown_) {
+                // The same small canvas as the last estimate's: its changes stand, and the pairs' previews
+                // were kept.
+                changes = cache_.small.changes;
+                for (int64_t i = 1; i < n_; ++i) {
+                    const FrameChanges::Change& change = changes[static_cast<size_t>(i)];
+                    if (keep(candidates, i, change)) {
+                        submitPair({i, drawSmall(i - 1), drawSmall(i), change, {}, 0});
                     }
                     poll();
-                },
-                compression_.reuse);
+                }
+            } else {
+                // The frames the changes draw: each but those that draw as the one before.
+                std::vector<int64_t> drawnFrames{0};
+                for (int64_t i = 1; i < n_; ++i) {
+                    if (!samePicture(i)) {
+                        drawnFrames.push_back(i);
+                    }
+                }
+                DrawnAhead ahead(std::move(drawnFrames), services_, smallOptions_,
+                                 [this](Renderer& renderer, int64_t i) { return drawSmall(renderer, i); });
+                changes = FrameChanges::changes(
+                    n_, [&](int64_t i) { return ahead.take(i); }, [&](int64_t i) { return samePicture(i); },
+                    transparency_, transparency_, options_.dither,
+                    [&](int64_t i, const GIFRaster& before, const GIFRaster& now,
+                        const FrameChanges::Change& change) {
+                        if (keep(candidates, i, change)) {
+                            keepSmall(i - 1, before);
+                            keepSmall(i, now);
+                            submitPair({i, before, now, change, {}, 0});
+                        }
+                        poll();
+                    },
+                    compression_.reuse);
+                cache_.small.changes = changes;
+            }
             for (PairJob& job : pairJobs(candidates, changes, jobs)) {
                 submitPair(std::move(job));
             }
@@ -606,6 +625,7 @@ public:
             const std::optional<double> measured = measuredBytes(i, *pair, change, bytes);
             total += overhead + (measured ? *measured : bytes * ratioOf(i));
         }
+        cache_.drawn = drawn_.load();
         return static_cast<int64_t>(std::llround(total));
     }
 
@@ -759,10 +779,61 @@ private:
         return options;
     }
 
-    GIFRaster drawSmall(int64_t i) { return drawSmall(previews_, i); }
+    // Frame i's preview on the small canvas, kept in the cache for an estimate on the same small canvas.
+    GIFRaster drawSmall(int64_t i) {
+        const auto found = cache_.small.drawn.find(i);
+        if (found != cache_.small.drawn.end()) {
+            return found->second;
+        }
+        GIFRaster raster = drawSmall(previews_, i);
+        keepSmall(i, raster);
+        return raster;
+    }
 
     GIFRaster drawSmall(Renderer& renderer, int64_t i) const {
+        ++drawn_;
         return renderer.draw(FrameChanges::onSmallCanvas(frames_[static_cast<size_t>(i)], small_.scale));
+    }
+
+    void keepSmall(int64_t i, const GIFRaster& raster) {
+        EstimateCache::SmallCanvas& kept = cache_.small;
+        const auto bytes = static_cast<int64_t>(raster.pixels.size());
+        if (kept.bytes + bytes <= kSmallKept && kept.drawn.emplace(i, raster).second) {
+            kept.bytes += bytes;
+        }
+    }
+
+    // Everything the previews on the small canvas and the frames' changes there depend on: the canvas,
+    // each frame's preview and its place (not the palette, nor the canvas's full size, which the
+    // placement on the small canvas leaves out where it can).
+    std::string smallKey() const {
+        std::ostringstream key;
+        key << std::hexfloat << small_.width << 'x' << small_.height << '|' << options_.transparent << '|'
+            << options_.background.r << ',' << options_.background.g << ',' << options_.background.b << '|'
+            << transparency_ << options_.dither << compression_.reuse << '|' << n_;
+        for (const GIFFrame& frame : frames_) {
+            const RectF rect = GIFMedia::placement(FrameChanges::onSmallCanvas(frame, small_.scale),
+                                                   static_cast<double>(small_.width),
+                                                   static_cast<double>(small_.height));
+            key << ';' << frame.thumbnail.get() << ':' << rect.x << ',' << rect.y << ',' << rect.width << ','
+                << rect.height;
+        }
+        return key.str();
+    }
+
+    // Whether the cache holds the small canvas of this estimate; if not, starts it afresh.
+    bool smallCanvasKnown() {
+        std::string key = smallKey();
+        EstimateCache::SmallCanvas& kept = cache_.small;
+        if (kept.key == key && kept.changes.size() == static_cast<size_t>(n_)) {
+            return true;
+        }
+        kept = {};
+        kept.key = std::move(key);
+        for (const GIFFrame& frame : frames_) {
+            kept.previews.push_back(frame.thumbnail);
+        }
+        return false;
     }
 
     // Whether frame i draws exactly as the one before it: the same preview placed the same way.
@@ -840,11 +911,10 @@ private:
         int64_t overhead = 0;  // with local tables; else repeat_
     };
 
-    // Notes frame i in the twelfth it falls in, and returns its pair once it is that twelfth's.
-    static std::optional<PairJob> keep(std::vector<Candidate>& candidates, int64_t i, const GIFRaster& before,
-                                       const GIFRaster& now, const FrameChanges::Change& change) {
+    // Notes frame i in the twelfth it falls in, and whether its pair is that twelfth's.
+    static bool keep(std::vector<Candidate>& candidates, int64_t i, const FrameChanges::Change& change) {
         if (change.repeat) {
-            return std::nullopt;
+            return false;
         }
         for (Candidate& c : candidates) {
             if (i < c.lo || i >= c.hi || c.chosen) {
@@ -854,10 +924,10 @@ private:
                 c.before = i;
             } else {
                 c.chosen = i;
-                return PairJob{i, before, now, change, {}, 0};
+                return true;
             }
         }
-        return std::nullopt;
+        return false;
     }
 
     // The pairs to write besides those found so far (`found`): the twelfths' without a changed frame
@@ -1526,6 +1596,8 @@ private:
     EstimateCache& cache_;
     int64_t n_;
     bool transparency_;
+    bool smallKnown_ = false;  // the cache's small canvas is this estimate's
+    mutable std::atomic<int64_t> drawn_ = 0;  // previews drawn on the small canvas
     FrameChanges::SmallCanvas small_;
     GIFOptions smallOptions_;
     Renderer previews_;

@@ -410,7 +410,7 @@ GIFPalette GIFPalette::refined(const ColorCounts& counts, int rounds, int thread
     const size_t first = transparent ? 1 : 0;
     const auto& entries = counts.entries();
     // Fewer colours than this a thread are searched on one: starting a thread costs more.
-    constexpr size_t kLeastShare = 16384;
+    constexpr size_t kLeastShare = 4096;
     const size_t parts = std::clamp<size_t>(entries.size() / kLeastShare, 1, static_cast<size_t>(std::max(threads, 1)));
     for (int round = 0; round < rounds && first < result.colors.size(); ++round) {
         // Each part of the colours sums its nearest entries' colours on its own; the sums are exact, so

@@ -425,6 +425,40 @@ TEST(Reuse, AWarmSharedMappingWritesTheSameBytesAsAColdOne) {
                  std::invalid_argument);
 }
 
+// A writer's copy can go on with a mapping of its own (lent, or its own cold one) on another thread: the
+// bytes are those of the writer that kept its mapping.
+TEST(Reuse, ACopySwitchedToAnotherMappingWritesTheSameBytes) {
+    for (const Scene& scene : scenes()) {
+        if (scene.local) {
+            continue;
+        }
+        SCOPED_TRACE(scene.name);
+        const std::vector<GIFRaster> frames = scene.frames();
+        const GIFPalette palette = paletteOf(frames, true);
+        const std::vector<uint8_t> whole = encode(frames, palette, scene, {true, 40});
+        const bool clear = anyClear(frames);
+        const auto write = [&](GIFEncoder& encoder, size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) {
+                encoder.frame(frames[i], 5, clear && i + 1 < frames.size() ? &frames[i + 1] : nullptr);
+            }
+        };
+        NearestMapping first(palette, 512);
+        NearestMapping second(palette, 512);
+        for (NearestMapping* then : {&second, static_cast<NearestMapping*>(nullptr)}) {
+            GIFEncoder encoder(kWidth, kHeight, palette, false, scene.dither, GIFLoop::infinite, 1, {true, 40},
+                               &first);
+            write(encoder, 0, frames.size() / 2);
+            GIFEncoder copy = encoder;
+            copy.useMapping(then);
+            write(copy, frames.size() / 2, frames.size());
+            EXPECT_EQ(copy.finish(), whole) << (then ? "lent" : "its own");
+        }
+        NearestMapping other(paletteOf({backdrop()}, true));
+        GIFEncoder encoder(kWidth, kHeight, palette, false, scene.dither, GIFLoop::infinite, 1, {true, 40});
+        EXPECT_THROW(encoder.useMapping(&other), std::invalid_argument);
+    }
+}
+
 struct LossyCase {
     Scene scene;
     bool reuse;

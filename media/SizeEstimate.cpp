@@ -74,9 +74,11 @@ constexpr int64_t kAnyDelay = 10;  // a delay's value does not change a frame's 
 constexpr size_t kWriters = 3;
 // Full-size pictures' writings drawn and not yet ended, at most, since each holds its pictures.
 constexpr int64_t kMeasuringTasks = 4;
-// Threads that draw the palette frames and make the palette, the palette's writer among them: the other
-// writers wait for it.
+// Threads that draw the palette frames and make the palette, the palette's writer among them (the other
+// writers wait for it), at most, and the most bytes of full-size pictures they hold at once (eight
+// 1280 × 720 canvases): fewer draw a larger canvas.
 constexpr size_t kPaletteDrawers = 8;
+constexpr int64_t kPaletteBytes = int64_t{32} << 20;
 constexpr int kPaletteRefiners = 4;
 
 // Threads that draw the previews of the frames' changes ahead of them, and how many previews ahead at most.
@@ -718,7 +720,7 @@ private:
 
     // The palette of `chosen` (choosePaletteFrames), drawn at full size where `drawn` says so, else (or
     // where that fails) from its preview on the small canvas. Each frame is drawn and its colours
-    // gathered on kPaletteDrawers threads, which then share the palette's refinement: the writers wait
+    // gathered on up to kPaletteDrawers threads, which then share the palette's refinement: the writers wait
     // for it.
     GIFPalette exportPalette(const std::vector<EncodePipeline::PaletteFrame>& chosen,
                              const std::vector<std::optional<GIFFrame>>& drawn) const {
@@ -754,7 +756,10 @@ private:
         };
         {
             std::vector<std::jthread> drawing;
-            for (size_t t = 1; t < kPaletteDrawers; ++t) {
+            const int64_t canvasBytes = std::max<int64_t>(1, options_.width * options_.height * 4);
+            const auto threads =
+                static_cast<size_t>(std::clamp<int64_t>(kPaletteBytes / canvasBytes, 1, kPaletteDrawers));
+            for (size_t t = 1; t < threads; ++t) {
                 drawing.emplace_back([&gather, token = runningStopToken()] {
                     CancellationScope scope(token);
                     gather();

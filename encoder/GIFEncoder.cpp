@@ -242,6 +242,22 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
     }
 }
 
+void GIFEncoder::skip(const GIFRaster& raster, const GIFRaster* following) {
+    if (compression_.reuse && palette_.transparent) {
+        throw std::logic_error("GIFEncoder: an image cannot be skipped when pixels are reused");
+    }
+    // As frame() leaves it: a local palette has the transparent entry when the global one has.
+    const GIFLayout placed =
+        layout(raster, following, previous_ ? &*previous_ : nullptr, palette_.transparent, dither_);
+    if (placed.restore) {
+        previous_.reset();
+    } else if (previous_) {
+        *previous_ = raster;
+    } else {
+        previous_ = raster;
+    }
+}
+
 void GIFEncoder::mapChanged(const GIFRaster& raster, const GIFRect& bounds) {
     indices_.resize(static_cast<size_t>(bounds.width * bounds.height));
     NearestMapping& mapping = *exact();

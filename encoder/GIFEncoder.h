@@ -67,6 +67,11 @@ public:
     // Throws TaskCancelled from the colour mapping; the writer must then be abandoned.
     void frame(const GIFRaster& raster, int64_t delay, const GIFRaster* following);
 
+    // Takes `raster` as the image appended last without writing it: the next frame is written as it would
+    // be after frame(raster, ·, following). Only without reuse (else std::logic_error): with it, what a
+    // decoder shows after an image depends on how it was written.
+    void skip(const GIFRaster& raster, const GIFRaster* following);
+
     // What frame() decides for `raster` before reusing pixels: `shown` is the canvas left by the image
     // before (nullptr at the start and after a restore), `following` as for frame(), `transparent`
     // whether the image may be wiped, that is whether the document shows clear pixels (the entry that

@@ -864,6 +864,16 @@ private:
                           options_.loop, options_.count, compression_, mapping.get());
     }
 
+    // Appends `raster` as a frame whose bytes are not counted: without reuse the next frame's bytes depend
+    // only on what it shows, so it is not written (the frame before a pair's was a third of the writing).
+    void write(GIFEncoder& encoder, const GIFRaster& raster, const GIFRaster* following) const {
+        if (compression_.reuse) {
+            encoder.frame(raster, kAnyDelay, following);
+        } else {
+            encoder.skip(raster, following);
+        }
+    }
+
     int64_t wholeBytes(const GIFRaster& raster) const {
         const Mappings::Lease mapping = lease();
         GIFEncoder encoder = writer(raster.width, raster.height, mapping);
@@ -877,7 +887,7 @@ private:
     int64_t repeatCost(const GIFRaster& raster) const {
         const Mappings::Lease mapping = lease();
         GIFEncoder encoder = writer(raster.width, raster.height, false, mapping);
-        encoder.frame(raster, kAnyDelay, &raster);
+        write(encoder, raster, &raster);
         const size_t before = encoder.data().size();
         encoder.frame(raster, kAnyDelay, &raster);
         return static_cast<int64_t>(encoder.data().size() - before);
@@ -1478,7 +1488,11 @@ private:
         const Mappings::Lease mapping = lease();
         GIFEncoder encoder = writer(before.width, before.height, mapping);
         const size_t header = encoder.data().size();
-        encoder.frame(before, kAnyDelay, transparency_ ? &now : nullptr);
+        if (first) {
+            encoder.frame(before, kAnyDelay, transparency_ ? &now : nullptr);
+        } else {
+            write(encoder, before, transparency_ ? &now : nullptr);
+        }
         const size_t start = encoder.data().size();
         if (first) {
             *first = static_cast<int64_t>(start - header);

@@ -459,6 +459,40 @@ TEST(Reuse, ACopySwitchedToAnotherMappingWritesTheSameBytes) {
     }
 }
 
+// Without reuse an image skipped leaves the writer as writing it would: each next frame comes out in the
+// same bytes, in every scene (local tables, dithering, clear pixels), and with reuse skipping is refused.
+TEST(Reuse, WithoutItASkippedImageLeavesTheNextFramesBytesAsWritingItWould) {
+    for (const Scene& scene : scenes()) {
+        SCOPED_TRACE(scene.name);
+        const std::vector<GIFRaster> frames = scene.frames();
+        const GIFPalette palette = paletteOf(frames, anyClear(frames));
+        const bool clear = anyClear(frames);
+        for (size_t i = 0; i + 1 < frames.size(); ++i) {
+            const GIFRaster* following = clear ? &frames[i + 1] : nullptr;
+            const GIFRaster* after = clear && i + 2 < frames.size() ? &frames[i + 2] : nullptr;
+            GIFEncoder written(kWidth, kHeight, palette, scene.local, scene.dither, GIFLoop::none, 1);
+            GIFEncoder skipped = written;
+            for (size_t k = 0; k < i; ++k) {
+                written.frame(frames[k], 5, &frames[k + 1]);
+                skipped.frame(frames[k], 5, &frames[k + 1]);
+            }
+            written.frame(frames[i], 5, following);
+            skipped.skip(frames[i], following);
+            const size_t writtenFrom = written.data().size();
+            const size_t skippedFrom = skipped.data().size();
+            written.frame(frames[i + 1], 5, after);
+            skipped.frame(frames[i + 1], 5, after);
+            EXPECT_TRUE(std::equal(written.data().begin() + static_cast<std::ptrdiff_t>(writtenFrom), written.data().end(),
+                                   skipped.data().begin() + static_cast<std::ptrdiff_t>(skippedFrom),
+                                   skipped.data().end()))
+                << i;
+        }
+    }
+    const std::vector<GIFRaster> frames = movingSquares();
+    GIFEncoder reusing(kWidth, kHeight, paletteOf(frames, true), false, false, GIFLoop::none, 1, {true, 0});
+    EXPECT_THROW(reusing.skip(frames[0], nullptr), std::logic_error);
+}
+
 struct LossyCase {
     Scene scene;
     bool reuse;

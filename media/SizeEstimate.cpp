@@ -773,6 +773,9 @@ private:
             if (failures[k]) {
                 std::rethrow_exception(failures[k]);
             }
+            if (!colours[k]) {  // every frame is taken until one fails, and the first failure is thrown
+                throw std::logic_error("The palette frames were not all drawn.");
+            }
             merged.merge(*colours[k]);
         }
         return EncodePipeline::palette(merged, options_, transparency_, kPaletteRefiners);

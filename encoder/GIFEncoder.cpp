@@ -114,6 +114,21 @@ GIFEncoder::GIFEncoder(int64_t width, int64_t height, GIFPalette palette, bool l
     }
 }
 
+void GIFEncoder::useMapping(NearestMapping* mapping) {
+    if (!exact()) {
+        return;
+    }
+    if (mapping && !(mapping->palette() == palette_)) {
+        throw std::invalid_argument("GIFEncoder: the mapping is of another palette");
+    }
+    given_ = mapping;
+    if (given_) {
+        nearest_.reset();
+    } else if (!nearest_) {
+        nearest_.emplace(palette_);
+    }
+}
+
 std::optional<GIFEncoder::Ahead> GIFEncoder::ahead(const GIFRaster& raster, const GIFRaster* before) const {
     if (!localPalettes_) {
         return std::nullopt;
@@ -253,6 +268,22 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
         previous_.reset();
     } else if (previous_) {
         *previous_ = raster;  // copy-assign reuses the buffer of the last frame
+    } else {
+        previous_ = raster;
+    }
+}
+
+void GIFEncoder::skip(const GIFRaster& raster, const GIFRaster* following) {
+    if (compression_.reuse && palette_.transparent) {
+        throw std::logic_error("GIFEncoder: an image cannot be skipped when pixels are reused");
+    }
+    // As frame() leaves it: a local palette has the transparent entry when the global one has.
+    const GIFLayout placed =
+        layout(raster, following, previous_ ? &*previous_ : nullptr, palette_.transparent, dither_);
+    if (placed.restore) {
+        previous_.reset();
+    } else if (previous_) {
+        *previous_ = raster;
     } else {
         previous_ = raster;
     }

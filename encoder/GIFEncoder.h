@@ -72,11 +72,21 @@ public:
     // Throws TaskCancelled from the colour mapping.
     std::optional<Ahead> ahead(const GIFRaster& raster, const GIFRaster* before) const;
 
+    // From the next frame on maps with `mapping` (nullptr: a mapping of the writer's own) where the
+    // constructor's `mapping` would be used, with the same bytes: a copy of a writer can so be written on
+    // another thread than the writer. The same conditions hold.
+    void useMapping(NearestMapping* mapping);
+
     // Appends one image: `raster` is the full canvas, `delay` in hundredths of a second, `following` the
     // raster written next or nullptr for the last frame, `ahead` (taken from) nullptr or ahead() of
     // `raster` after the raster written before. Writes only the changed rectangle when it can. Throws
     // TaskCancelled from the colour mapping; the writer must then be abandoned.
     void frame(const GIFRaster& raster, int64_t delay, const GIFRaster* following, Ahead* ahead = nullptr);
+
+    // Takes `raster` as the image appended last without writing it: the next frame is written as it would
+    // be after frame(raster, ·, following). Only without reuse (else std::logic_error): with it, what a
+    // decoder shows after an image depends on how it was written.
+    void skip(const GIFRaster& raster, const GIFRaster* following);
 
     // What frame() decides for `raster` before reusing pixels: `shown` is the canvas left by the image
     // before (nullptr at the start and after a restore), `following` as for frame(), `transparent`

@@ -7,7 +7,9 @@
 #include <bitset>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -403,25 +405,60 @@ GIFPalette GIFPalette::make(const ColorCounts& counts, int64_t maximum, bool tra
     return cut(std::move(samples), std::move(items), maximum, transparent);
 }
 
-GIFPalette GIFPalette::refined(const ColorCounts& counts, int rounds) const {
+GIFPalette GIFPalette::refined(const ColorCounts& counts, int rounds, int threads) const {
     GIFPalette result = *this;
     const size_t first = transparent ? 1 : 0;
+    const auto& entries = counts.entries();
+    // Fewer colours than this a thread are searched on one: starting a thread costs more.
+    constexpr size_t kLeastShare = 4096;
+    const size_t parts = std::clamp<size_t>(entries.size() / kLeastShare, 1, static_cast<size_t>(std::max(threads, 1)));
     for (int round = 0; round < rounds && first < result.colors.size(); ++round) {
-        // Colours come in ascending order, so the last one's entry is a near hint, and coarse cells
-        // are made at once.
-        Search search(result.colors, first);
-        std::vector<ColorSample> sums(result.colors.size());
-        int hint = -1;
-        for (const auto& [colour, count] : counts.entries()) {
-            const int r = static_cast<int>(colour >> 16);
-            const int g = static_cast<int>((colour >> 8) & 0xFF);
-            const int b = static_cast<int>(colour & 0xFF);
-            hint = search.nearest(r, g, b, hint);
-            sums[static_cast<size_t>(hint)].merge({count, r * count, g * count, b * count});
+        // Each part of the colours sums its nearest entries' colours on its own; the sums are exact, so
+        // adding the parts' gives what one pass would.
+        std::vector<std::vector<ColorSample>> sums(parts, std::vector<ColorSample>(result.colors.size()));
+        const auto sumPart = [&](size_t part) {
+            // Colours come in ascending order, so the last one's entry is a near hint, and coarse cells
+            // are made at once.
+            Search search(result.colors, first);
+            std::vector<ColorSample>& own = sums[part];
+            int hint = -1;
+            const size_t end = entries.size() * (part + 1) / parts;
+            for (size_t k = entries.size() * part / parts; k < end; ++k) {
+                const auto& [colour, count] = entries[k];
+                const int r = static_cast<int>(colour >> 16);
+                const int g = static_cast<int>((colour >> 8) & 0xFF);
+                const int b = static_cast<int>(colour & 0xFF);
+                hint = search.nearest(r, g, b, hint);
+                own[static_cast<size_t>(hint)].merge({count, r * count, g * count, b * count});
+            }
+        };
+        std::vector<std::exception_ptr> failures(parts);
+        {
+            std::vector<std::jthread> helpers;
+            for (size_t part = 1; part < parts; ++part) {
+                helpers.emplace_back([&, part] {
+                    try {
+                        sumPart(part);
+                    } catch (...) {
+                        failures[part] = std::current_exception();
+                    }
+                });
+            }
+            sumPart(0);
+        }
+        for (const std::exception_ptr& failure : failures) {
+            if (failure) {
+                std::rethrow_exception(failure);
+            }
+        }
+        for (size_t part = 1; part < parts; ++part) {
+            for (size_t i = 0; i < result.colors.size(); ++i) {
+                sums[0][i].merge(sums[part][i]);
+            }
         }
         bool moved = false;
         for (size_t i = first; i < result.colors.size(); ++i) {
-            const ColorSample& s = sums[i];
+            const ColorSample& s = sums[0][i];
             if (s.count > 0) {
                 // Rounded, not truncated: the average of a few close colours stays among them.
                 const RGB average{(2 * s.r + s.count) / (2 * s.count), (2 * s.g + s.count) / (2 * s.count),

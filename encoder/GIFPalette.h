@@ -31,7 +31,8 @@ struct GIFPalette {
     // The same palette with each colour (but the transparent entry) moved to the average of the colours
     // of `counts` nearest to it, rounded (Lloyd's step): at most `rounds` times, until no colour moves.
     // A colour nearest to none stays. Each step lowers the squared error over `counts` or keeps it.
-    GIFPalette refined(const ColorCounts& counts, int rounds) const;
+    // `threads` (at least 1) share each step's nearest searches; the result does not depend on them.
+    GIFPalette refined(const ColorCounts& counts, int rounds, int threads = 1) const;
 
     // Palette indices of the pixels of `bounds` (which must lie within `raster`), row by row, using the
     // nearest colour through a per-call bucket cache, with Floyd–Steinberg error diffusion when `dither`.

@@ -157,6 +157,10 @@ void ColorCounts::add(const GIFRaster& raster, int64_t limit, int64_t weight) {
     entries_ = entries_.empty() ? std::move(counted) : combine(entries_, counted);
 }
 
+void ColorCounts::merge(const ColorCounts& other) {
+    entries_ = entries_.empty() ? other.entries_ : combine(entries_, other.entries_);
+}
+
 Histogram GIFRaster::histogram(int64_t limit) const {
     const int64_t n = width * height;
     const int64_t step = sampleStep(*this, limit);

@@ -61,6 +61,9 @@ public:
     // least 1) times. Throws std::invalid_argument as that does.
     void add(const GIFRaster& raster, int64_t limit, int64_t weight);
 
+    // Adds the counts of `other`, as adding its rasters here would have.
+    void merge(const ColorCounts& other);
+
     // The colours present as (0xRRGGBB, pixels) in ascending order of colour.
     const std::vector<std::pair<uint32_t, int64_t>>& entries() const noexcept { return entries_; }
 

@@ -191,8 +191,19 @@ GIFPalette palette(const std::vector<PaletteFrame>& chosen, const GIFOptions& op
     for (const PaletteFrame& chosenFrame : chosen) {
         combined.add(draw(chosenFrame), chosenFrame.weight);
     }
+    return palette(combined, options, transparency);
+}
+
+GIFPalette palette(const PaletteColors& colours, const GIFOptions& options, bool transparency, int threads) {
     // Reusing pixels needs the transparent entry in opaque documents too.
-    return combined.palette(colors(options.quality), transparency || options.smaller);
+    return colours.palette(colors(options.quality), transparency || options.smaller, threads);
+}
+
+void PaletteColors::merge(const PaletteColors& other) {
+    if (exact_) {
+        counts_.merge(other.counts_);
+    }
+    buckets_.merge(other.buckets_);
 }
 
 void PaletteColors::add(const GIFRaster& raster, int64_t weight) {
@@ -210,7 +221,7 @@ void PaletteColors::add(const GIFRaster& raster, int64_t weight) {
     }
 }
 
-GIFPalette PaletteColors::palette(int64_t maximum, bool transparent) const {
+GIFPalette PaletteColors::palette(int64_t maximum, bool transparent, int threads) const {
     GIFPalette cut = GIFPalette::make(buckets_, maximum, transparent);
     if (!exact_) {
         return cut;
@@ -220,7 +231,7 @@ GIFPalette PaletteColors::palette(int64_t maximum, bool transparent) const {
     if (static_cast<int64_t>(cut.colors.size()) < maximum && counts_.entries().size() > cut.colors.size()) {
         cut = GIFPalette::make(counts_, maximum, transparent);
     }
-    return cut.refined(counts_, kRefineRounds);
+    return cut.refined(counts_, kRefineRounds, threads);
 }
 
 bool needsTransparency(const std::vector<GIFFrame>& frames, const GIFOptions& options) {

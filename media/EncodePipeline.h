@@ -56,8 +56,13 @@ public:
     // Adds the sampled pixels of `raster`, `weight` times each.
     void add(const GIFRaster& raster, int64_t weight);
 
-    // The median cut of what was added into at most `maximum` colours, counting the transparent entry.
-    GIFPalette palette(int64_t maximum, bool transparent) const;
+    // Adds what was added to `other` (made for the same smaller-file setting), as adding it here would
+    // have: the colours of several pictures can be gathered apart and then merged in any order.
+    void merge(const PaletteColors& other);
+
+    // The median cut of what was added into at most `maximum` colours, counting the transparent entry;
+    // `threads` share the refinement by exact colours without changing it.
+    GIFPalette palette(int64_t maximum, bool transparent, int threads = 1) const;
 
 private:
     bool exact_;
@@ -72,5 +77,9 @@ private:
 GIFPalette palette(const std::vector<PaletteFrame>& chosen, const GIFOptions& options, bool transparency,
                    const std::function<GIFRaster(const PaletteFrame&)>& draw,
                    const PaletteColors* merged = nullptr);
+
+// The global palette of the colours of the palette frames, gathered (PaletteColors(options.smaller), each
+// frame added with its weight) by the caller: what palette() makes of the same frames.
+GIFPalette palette(const PaletteColors& colours, const GIFOptions& options, bool transparency, int threads = 1);
 
 }  // namespace EncodePipeline

@@ -97,8 +97,12 @@ SmallCanvas smallCanvas(int64_t width, int64_t height) {
 
 GIFFrame onSmallCanvas(const GIFFrame& frame, double scale) {
     GIFFrame small = frame;
-    small.size.width *= scale;
-    small.size.height *= scale;
+    // A picture fitted, filled or stretched is placed by its shape alone: left at its own size, it is
+    // placed on the same small canvas the same way whatever the canvas's full size.
+    if (frame.fit == GIFFit::original) {
+        small.size.width *= scale;
+        small.size.height *= scale;
+    }
     small.x *= scale;
     small.y *= scale;
     return small;

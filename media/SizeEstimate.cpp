@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -53,6 +54,9 @@ constexpr size_t kMeasuresKept = 512;
 constexpr double kLeastPairBytes = 64;
 constexpr size_t kPicturesKept = 16;
 constexpr size_t kClipsKept = 4;
+// Bytes of previews on the small canvas kept for the next estimate, at most: the pairs' and the measured
+// pictures' of a 320 × 180 canvas take some 40 of 230 KB.
+constexpr int64_t kSmallKept = int64_t{16} << 20;
 constexpr double kKeptPixels = 4.0 * 1920 * 1080;
 // The least share of the measured pairs' bytes (on the small canvas; at full size, for faint changes the
 // small canvas kept as shown) that their moves, and their faint changes, are to make for each to be priced
@@ -70,13 +74,102 @@ constexpr int64_t kAnyDelay = 10;  // a delay's value does not change a frame's 
 constexpr size_t kWriters = 3;
 // Full-size pictures' writings drawn and not yet ended, at most, since each holds its pictures.
 constexpr int64_t kMeasuringTasks = 4;
-// Threads that draw the palette frames from their kept pictures, and the most bytes of them held at a
-// time (eight 1280 × 720 canvases); beyond, the rest are drawn as the palette takes them.
-constexpr size_t kPaletteDrawers = 3;
-constexpr int64_t kAheadBytes = int64_t{32} << 20;
+// Threads that draw the palette frames and make the palette, the palette's writer among them (the other
+// writers wait for it), at most, and the most bytes of full-size pictures they hold at once (eight
+// 1280 × 720 canvases): fewer draw a larger canvas.
+constexpr size_t kPaletteDrawers = 8;
+constexpr int64_t kPaletteBytes = int64_t{32} << 20;
+constexpr int kPaletteRefiners = 4;
+
+// Threads that draw the previews of the frames' changes ahead of them, and how many previews ahead at most.
+constexpr size_t kPreviewDrawers = 2;
+constexpr size_t kPreviewsAhead = 8;
+
+// Draws, on kPreviewDrawers threads of their own with renderers of their own, the pictures `draw` makes of
+// `order`'s frames, taken in that order: drawing the previews is most of the frames' changes' time.
+class DrawnAhead {
+public:
+    using Draw = std::function<GIFRaster(Renderer&, int64_t)>;
+    // Each thread draws with a preview renderer of `options`.
+    DrawnAhead(std::vector<int64_t> order, const MediaServices& services, const GIFOptions& options, Draw draw)
+        : order_(std::move(order)), drawn_(order_.size()), failures_(order_.size()), draw_(std::move(draw)) {
+        for (size_t t = 0; t < kPreviewDrawers && t < order_.size(); ++t) {
+            threads_.emplace_back([this, &services, &options, token = runningStopToken()] {
+                CancellationScope scope(token);
+                Renderer renderer(services, options, true);
+                work(renderer);
+            });
+        }
+    }
+    DrawnAhead(const DrawnAhead&) = delete;
+    DrawnAhead& operator=(const DrawnAhead&) = delete;
+    ~DrawnAhead() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        threads_.clear();
+    }
+
+    // The next picture of the order, which must be frame i's (rethrowing what drawing it threw).
+    GIFRaster take(int64_t i) {
+        std::unique_lock lock(mutex_);
+        if (taken_ >= order_.size() || order_[taken_] != i) {
+            throw std::logic_error("DrawnAhead: a frame out of order");
+        }
+        const size_t k = taken_;
+        changed_.wait(lock, [&] { return drawn_[k] || failures_[k]; });
+        if (failures_[k]) {
+            std::rethrow_exception(failures_[k]);
+        }
+        GIFRaster raster = std::move(*drawn_[k]);
+        drawn_[k].reset();
+        ++taken_;
+        changed_.notify_all();
+        return raster;
+    }
+
+private:
+    void work(Renderer& renderer) {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            changed_.wait(lock, [&] { return stopping_ || next_ >= order_.size() || next_ < taken_ + kPreviewsAhead; });
+            if (stopping_ || next_ >= order_.size()) {
+                return;
+            }
+            const size_t k = next_++;
+            lock.unlock();
+            std::optional<GIFRaster> raster;
+            std::exception_ptr failed;
+            try {
+                raster = draw_(renderer, order_[k]);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            lock.lock();
+            drawn_[k] = std::move(raster);
+            failures_[k] = failed;
+            changed_.notify_all();
+        }
+    }
+
+    std::vector<int64_t> order_;
+    std::vector<std::optional<GIFRaster>> drawn_;
+    std::vector<std::exception_ptr> failures_;
+    Draw draw_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t next_ = 0;   // the next to draw
+    size_t taken_ = 0;  // the next to take
+    bool stopping_ = false;
+    std::vector<std::jthread> threads_;
+};
 
 // Writes the estimate's pictures on kWriters threads of their own, under the running job's
-// cancellation, while the calling thread draws the next ones. Tasks start in the order they are added.
+// cancellation, while the calling thread draws the next ones. Tasks start in the order they are added,
+// those added `first` before the others: the full-size writings are the longest, and begun last they
+// would end last.
 // Waiting writes on the calling thread too; the first failure drops the tasks not yet started and is
 // rethrown by wait(). Ending abandons the tasks not started and waits for those running.
 class Writers {
@@ -97,18 +190,24 @@ public:
             closing_ = true;
             unstarted_ -= queue_.size();
             queue_.clear();
+            firsts_ = 0;
         }
         changed_.notify_all();
         threads_.clear();  // joins them
     }
 
-    void add(std::function<void()> task) {
+    void add(std::function<void()> task, bool first = false) {
         {
             std::lock_guard lock(mutex_);
             if (failure_) {
                 return;
             }
-            queue_.push_back(std::move(task));
+            if (first) {
+                queue_.insert(queue_.begin() + static_cast<std::ptrdiff_t>(firsts_), std::move(task));
+                ++firsts_;
+            } else {
+                queue_.push_back(std::move(task));
+            }
             ++unstarted_;
         }
         changed_.notify_one();
@@ -145,6 +244,7 @@ private:
     void runNext(std::unique_lock<std::mutex>& lock) {
         std::function<void()> task = std::move(queue_.front());
         queue_.pop_front();
+        firsts_ -= firsts_ > 0 ? 1 : 0;
         --unstarted_;
         ++running_;
         lock.unlock();
@@ -160,6 +260,7 @@ private:
             failure_ = failed;
             unstarted_ -= queue_.size();
             queue_.clear();
+            firsts_ = 0;
         }
         changed_.notify_all();
     }
@@ -168,6 +269,7 @@ private:
     std::condition_variable changed_;
     std::deque<std::function<void()>> queue_;
     size_t unstarted_ = 0;
+    size_t firsts_ = 0;  // of queue_'s front, those added first
     size_t running_ = 0;
     bool closing_ = false;
     std::exception_ptr failure_;
@@ -349,6 +451,7 @@ public:
     int64_t run() {
         cache_.measured = 0;
         cache_.decoded = 0;
+        smallKnown_ = smallCanvasKnown();
 
         // The source pictures are decoded on a thread of their own while the previews are worked on:
         // opening a clip and decoding its first picture takes about as long as all the small-canvas work.
@@ -373,14 +476,6 @@ public:
             const std::string paletteKey = paletteKeyOf(paletteFrames, paletteInFull);
             const auto known = cache_.palettes.find(paletteKey);
             const bool paletteCached = known != cache_.palettes.end();
-            // The previews of the palette frames are drawn here, where every preview is; a writer
-            // converts and draws the full-size ones, and makes the palette, alongside the changes.
-            std::vector<GIFRaster> palettePreviews;
-            if (!paletteCached) {
-                for (const EncodePipeline::PaletteFrame& chosenFrame : paletteFrames) {
-                    palettePreviews.push_back(drawSmall(chosenFrame.position));
-                }
-            }
             std::promise<void> paletteMade;
             paletteKnown_ = paletteMade.get_future().share();
             std::deque<PairJob> jobs;
@@ -394,7 +489,7 @@ public:
                     if (paletteCached) {
                         palette_ = known->second;
                     } else {
-                        palette_ = exportPalette(paletteFrames, paletteInFull, palettePreviews);
+                        palette_ = exportPalette(paletteFrames, paletteInFull);
                     }
                     if (compression_.reuse && palette_.transparent && options_.quality != GIFQuality::high) {
                         mappings_.use(palette_);
@@ -404,7 +499,7 @@ public:
                     paletteMade.set_exception(std::current_exception());
                     throw;
                 }
-            });
+            }, true);  // ahead of the full-size writings, which wait for it
             {
                 GIFRaster first = drawSmall(0);
                 writers.add([this, first = std::move(first)] { repeat_ = repeatCost(first); });
@@ -428,17 +523,42 @@ public:
                     ++started;
                 }
             };
-            changes = FrameChanges::changes(
-                n_, [&](int64_t i) { return drawSmall(i); }, [&](int64_t i) { return samePicture(i); },
-                transparency_, transparency_, options_.dither,
-                [&](int64_t i, const GIFRaster& before, const GIFRaster& now,
-                    const FrameChanges::Change& change) {
-                    if (std::optional<PairJob> job = keep(candidates, i, before, now, change)) {
-                        submitPair(std::move(*job));
+            if (smallKnown_) {
+                // The same small canvas as the last estimate's: its changes stand, and the pairs' previews
+                // were kept.
+                changes = cache_.small.changes;
+                for (int64_t i = 1; i < n_; ++i) {
+                    const FrameChanges::Change& change = changes[static_cast<size_t>(i)];
+                    if (keep(candidates, i, change)) {
+                        submitPair({i, drawSmall(i - 1), drawSmall(i), change, {}, 0});
                     }
                     poll();
-                },
-                compression_.reuse);
+                }
+            } else {
+                // The frames the changes draw: each but those that draw as the one before.
+                std::vector<int64_t> drawnFrames{0};
+                for (int64_t i = 1; i < n_; ++i) {
+                    if (!samePicture(i)) {
+                        drawnFrames.push_back(i);
+                    }
+                }
+                DrawnAhead ahead(std::move(drawnFrames), services_, smallOptions_,
+                                 [this](Renderer& renderer, int64_t i) { return drawSmall(renderer, i); });
+                changes = FrameChanges::changes(
+                    n_, [&](int64_t i) { return ahead.take(i); }, [&](int64_t i) { return samePicture(i); },
+                    transparency_, transparency_, options_.dither,
+                    [&](int64_t i, const GIFRaster& before, const GIFRaster& now,
+                        const FrameChanges::Change& change) {
+                        if (keep(candidates, i, change)) {
+                            keepSmall(i - 1, before);
+                            keepSmall(i, now);
+                            submitPair({i, before, now, change, {}, 0});
+                        }
+                        poll();
+                    },
+                    compression_.reuse);
+                cache_.small.changes = changes;
+            }
             for (PairJob& job : pairJobs(candidates, changes, jobs)) {
                 submitPair(std::move(job));
             }
@@ -521,6 +641,7 @@ public:
             const std::optional<double> measured = measuredBytes(i, *pair, change, bytes);
             total += overhead + (measured ? *measured : bytes * ratioOf(i));
         }
+        cache_.drawn = drawn_.load();
         return static_cast<int64_t>(std::llround(total));
     }
 
@@ -606,71 +727,72 @@ private:
         return key;
     }
 
-    struct PalettePictures {
-        explicit PalettePictures(size_t n) : rasters(n) {}
-        std::vector<std::optional<GIFRaster>> rasters;  // by palette frame; empty where not drawn ahead
-        std::atomic<size_t> next = 0;
-        std::atomic<int64_t> bytes = 0;
-    };
-
     static void fromKept(Renderer& renderer) {
         renderer.forFewPictures();
         renderer.useKeptPictures();
     }
 
-    // Draws the frames of `drawn` from their kept pictures until kAheadBytes of them are held; the rest,
-    // and a frame that fails, are left to exportPalette.
-    void drawAhead(const std::vector<std::optional<GIFFrame>>& drawn, PalettePictures& ahead) const {
-        Renderer kept(services_, options_, false);
-        fromKept(kept);
-        for (size_t k = ahead.next++; k < drawn.size() && ahead.bytes < kAheadBytes; k = ahead.next++) {
-            if (!drawn[k]) {
-                continue;
-            }
-            try {
-                GIFRaster raster = kept.draw(*drawn[k]);
-                ahead.bytes += static_cast<int64_t>(raster.pixels.size());
-                ahead.rasters[k] = std::move(raster);
-            } catch (const TaskCancelled&) {
-                return;
-            } catch (const std::exception&) {
-            }
-        }
-    }
-
     // The palette of `chosen` (choosePaletteFrames), drawn at full size where `drawn` says so, else (or
-    // where that fails) from `previews`. The full-size frames are drawn on threads of their own first.
+    // where that fails) from its preview on the small canvas. Each frame is drawn and its colours
+    // gathered on up to kPaletteDrawers threads, which then share the palette's refinement: the writers wait
+    // for it.
     GIFPalette exportPalette(const std::vector<EncodePipeline::PaletteFrame>& chosen,
-                             const std::vector<std::optional<GIFFrame>>& drawn, std::vector<GIFRaster>& previews) {
-        PalettePictures ahead(chosen.size());
-        {
-            std::vector<std::jthread> drawing;
-            for (size_t t = 0; t < kPaletteDrawers; ++t) {
-                drawing.emplace_back([this, &drawn, &ahead, token = runningStopToken()] {
-                    CancellationScope scope(token);
-                    drawAhead(drawn, ahead);
-                });
-            }
-        }
-        checkCancellation();
-        Renderer kept(services_, options_, false);
-        fromKept(kept);
-        size_t k = 0;
-        return EncodePipeline::palette(chosen, options_, transparency_, [&](const EncodePipeline::PaletteFrame&) {
-            const size_t at = k++;
-            if (ahead.rasters[at]) {
-                return std::move(*ahead.rasters[at]);
-            }
-            if (drawn[at]) {
+                             const std::vector<std::optional<GIFFrame>>& drawn) const {
+        std::vector<std::optional<EncodePipeline::PaletteColors>> colours(chosen.size());
+        std::vector<std::exception_ptr> failures(chosen.size());
+        std::atomic<size_t> next = 0;
+        const auto gather = [&] {
+            Renderer kept(services_, options_, false);
+            fromKept(kept);
+            Renderer previews(services_, smallOptions_, true);
+            for (size_t k = next++; k < chosen.size(); k = next++) {
                 try {
-                    return kept.draw(*drawn[at]);
-                } catch (const TaskCancelled&) {
-                    throw;
-                } catch (const std::exception&) {
+                    std::optional<GIFRaster> raster;
+                    if (drawn[k]) {
+                        try {
+                            raster = kept.draw(*drawn[k]);
+                        } catch (const TaskCancelled&) {
+                            throw;
+                        } catch (const std::exception&) {
+                        }
+                    }
+                    if (!raster) {
+                        raster = previews.draw(FrameChanges::onSmallCanvas(
+                            frames_[static_cast<size_t>(chosen[k].position)], small_.scale));
+                    }
+                    colours[k].emplace(options_.smaller);
+                    colours[k]->add(*raster, chosen[k].weight);
+                } catch (...) {
+                    failures[k] = std::current_exception();
+                    return;
                 }
             }
-            return std::move(previews[at]);
-        });
+        };
+        {
+            std::vector<std::jthread> drawing;
+            const int64_t canvasBytes = std::max<int64_t>(1, options_.width * options_.height * 4);
+            const auto threads =
+                static_cast<size_t>(std::clamp<int64_t>(kPaletteBytes / canvasBytes, 1, kPaletteDrawers));
+            for (size_t t = 1; t < threads; ++t) {
+                drawing.emplace_back([&gather, token = runningStopToken()] {
+                    CancellationScope scope(token);
+                    gather();
+                });
+            }
+            gather();
+        }
+        checkCancellation();
+        EncodePipeline::PaletteColors merged(options_.smaller);
+        for (size_t k = 0; k < chosen.size(); ++k) {
+            if (failures[k]) {
+                std::rethrow_exception(failures[k]);
+            }
+            if (!colours[k]) {  // every frame is taken until one fails, and the first failure is thrown
+                throw std::logic_error("The palette frames were not all drawn.");
+            }
+            merged.merge(*colours[k]);
+        }
+        return EncodePipeline::palette(merged, options_, transparency_, kPaletteRefiners);
     }
 
     static GIFOptions scaled(GIFOptions options, const FrameChanges::SmallCanvas& small) {
@@ -679,8 +801,61 @@ private:
         return options;
     }
 
+    // Frame i's preview on the small canvas, kept in the cache for an estimate on the same small canvas.
     GIFRaster drawSmall(int64_t i) {
-        return previews_.draw(FrameChanges::onSmallCanvas(frames_[static_cast<size_t>(i)], small_.scale));
+        const auto found = cache_.small.drawn.find(i);
+        if (found != cache_.small.drawn.end()) {
+            return found->second;
+        }
+        GIFRaster raster = drawSmall(previews_, i);
+        keepSmall(i, raster);
+        return raster;
+    }
+
+    GIFRaster drawSmall(Renderer& renderer, int64_t i) const {
+        ++drawn_;
+        return renderer.draw(FrameChanges::onSmallCanvas(frames_[static_cast<size_t>(i)], small_.scale));
+    }
+
+    void keepSmall(int64_t i, const GIFRaster& raster) {
+        EstimateCache::SmallCanvas& kept = cache_.small;
+        const auto bytes = static_cast<int64_t>(raster.pixels.size());
+        if (kept.bytes + bytes <= kSmallKept && kept.drawn.emplace(i, raster).second) {
+            kept.bytes += bytes;
+        }
+    }
+
+    // Everything the previews on the small canvas and the frames' changes there depend on: the canvas,
+    // each frame's preview and its place (not the palette, nor the canvas's full size, which the
+    // placement on the small canvas leaves out where it can).
+    std::string smallKey() const {
+        std::ostringstream key;
+        key << std::hexfloat << small_.width << 'x' << small_.height << '|' << options_.transparent << '|'
+            << options_.background.r << ',' << options_.background.g << ',' << options_.background.b << '|'
+            << transparency_ << options_.dither << compression_.reuse << '|' << n_;
+        for (const GIFFrame& frame : frames_) {
+            const RectF rect = GIFMedia::placement(FrameChanges::onSmallCanvas(frame, small_.scale),
+                                                   static_cast<double>(small_.width),
+                                                   static_cast<double>(small_.height));
+            key << ';' << frame.thumbnail.get() << ':' << rect.x << ',' << rect.y << ',' << rect.width << ','
+                << rect.height;
+        }
+        return key.str();
+    }
+
+    // Whether the cache holds the small canvas of this estimate; if not, starts it afresh.
+    bool smallCanvasKnown() {
+        std::string key = smallKey();
+        EstimateCache::SmallCanvas& kept = cache_.small;
+        if (kept.key == key && kept.changes.size() == static_cast<size_t>(n_)) {
+            return true;
+        }
+        kept = {};
+        kept.key = std::move(key);
+        for (const GIFFrame& frame : frames_) {
+            kept.previews.push_back(frame.thumbnail);
+        }
+        return false;
     }
 
     // Whether frame i draws exactly as the one before it: the same preview placed the same way.
@@ -706,6 +881,16 @@ private:
                           options_.loop, options_.count, compression_, mapping.get());
     }
 
+    // Appends `raster` as a frame whose bytes are not counted: without reuse the next frame's bytes depend
+    // only on what it shows, so it is not written (the frame before a pair's was a third of the writing).
+    void write(GIFEncoder& encoder, const GIFRaster& raster, const GIFRaster* following) const {
+        if (compression_.reuse) {
+            encoder.frame(raster, kAnyDelay, following);
+        } else {
+            encoder.skip(raster, following);
+        }
+    }
+
     int64_t wholeBytes(const GIFRaster& raster) const {
         const Mappings::Lease mapping = lease();
         GIFEncoder encoder = writer(raster.width, raster.height, mapping);
@@ -719,7 +904,7 @@ private:
     int64_t repeatCost(const GIFRaster& raster) const {
         const Mappings::Lease mapping = lease();
         GIFEncoder encoder = writer(raster.width, raster.height, false, mapping);
-        encoder.frame(raster, kAnyDelay, &raster);
+        write(encoder, raster, &raster);
         const size_t before = encoder.data().size();
         encoder.frame(raster, kAnyDelay, &raster);
         return static_cast<int64_t>(encoder.data().size() - before);
@@ -758,11 +943,10 @@ private:
         int64_t overhead = 0;  // with local tables; else repeat_
     };
 
-    // Notes frame i in the twelfth it falls in, and returns its pair once it is that twelfth's.
-    static std::optional<PairJob> keep(std::vector<Candidate>& candidates, int64_t i, const GIFRaster& before,
-                                       const GIFRaster& now, const FrameChanges::Change& change) {
+    // Notes frame i in the twelfth it falls in, and whether its pair is that twelfth's.
+    static bool keep(std::vector<Candidate>& candidates, int64_t i, const FrameChanges::Change& change) {
         if (change.repeat) {
-            return std::nullopt;
+            return false;
         }
         for (Candidate& c : candidates) {
             if (i < c.lo || i >= c.hi || c.chosen) {
@@ -772,10 +956,10 @@ private:
                 c.before = i;
             } else {
                 c.chosen = i;
-                return PairJob{i, before, now, change, {}, 0};
+                return true;
             }
         }
-        return std::nullopt;
+        return false;
     }
 
     // The pairs to write besides those found so far (`found`): the twelfths' without a changed frame
@@ -1259,7 +1443,7 @@ private:
                     next = std::move(w.chain->next);
                 }
                 if (next) {
-                    writers.add(std::move(next));
+                    writers.add(std::move(next), true);
                 }
             });
         }
@@ -1363,7 +1547,7 @@ private:
                     continue;
                 }
             }
-            writers.add(std::move(task));
+            writers.add(std::move(task), true);
         }
     }
 
@@ -1414,26 +1598,66 @@ private:
         Mappings::Lease mapping = from ? std::move(from->mapping) : lease();
         GIFEncoder encoder = from ? std::move(from->encoder) : writer(before.width, before.height, mapping);
         const size_t header = encoder.data().size();
-        encoder.frame(before, kAnyDelay, transparency_ ? &now : nullptr);
+        if (first) {
+            encoder.frame(before, kAnyDelay, transparency_ ? &now : nullptr);
+        } else {
+            write(encoder, before, transparency_ ? &now : nullptr);
+        }
         const size_t start = encoder.data().size();
         if (first) {
             *first = static_cast<int64_t>(start - header);
         }
-        auto write = [&](GIFEncoder& e, const GIFRaster& raster) {
+        auto after = [&](GIFEncoder& e, const GIFRaster& raster) {
             e.frame(raster, kAnyDelay, transparency_ ? &raster : nullptr);
             return static_cast<int64_t>(e.data().size() - start);
         };
-        std::optional<GIFEncoder> copy;
-        if (compression_.reuse) {
-            copy = encoder;
+        const auto handOn = [&] {
+            if (then) {
+                *then = std::make_shared<Continued>(Continued{std::move(mapping), std::move(encoder)});
+            }
+        };
+        if (!compression_.reuse) {
+            const int64_t bytes = after(encoder, now);
+            handOn();
+            return {bytes, bytes};
         }
-        const int64_t bytes = write(encoder, now);
-        const EstimateCache::PairBytes result{
-            bytes, copy ? write(*copy, FrameChanges::settled(before, now, scale)) : bytes};
-        if (then) {
-            *then = std::make_shared<Continued>(Continued{std::move(mapping), std::move(encoder)});
+        GIFEncoder copy = encoder;
+        // Apart, the copy maps with a mapping of its own.
+        std::optional<Mappings::Lease> copyMapping;
+        if (scale < 1) {
+            copyMapping.emplace(mappings_.take());
+            copy.useMapping(copyMapping->get());
         }
-        return result;
+        // At full size the moves alone are written on a thread of their own: the pair's writing is the
+        // longest task of the estimate.
+        int64_t moves = 0;
+        std::exception_ptr failed;
+        {
+            std::optional<std::jthread> apart;
+            const auto writeMoves = [&] {
+                try {
+                    moves = after(copy, FrameChanges::settled(before, now, scale));
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            };
+            if (scale < 1) {
+                apart.emplace([&writeMoves, token = runningStopToken()] {
+                    CancellationScope cancelling(token);
+                    writeMoves();
+                });
+            }
+            const int64_t bytes = after(encoder, now);
+            if (!apart) {
+                writeMoves();
+            }
+            apart.reset();
+            if (failed) {
+                std::rethrow_exception(failed);
+            }
+            handOn();
+            return {bytes, moves};
+        }
     }
 
     // The writer's decision for `now` after `before`, as FrameChanges works it out.
@@ -1508,6 +1732,8 @@ private:
     EstimateCache& cache_;
     int64_t n_;
     bool transparency_;
+    bool smallKnown_ = false;  // the cache's small canvas is this estimate's
+    mutable std::atomic<int64_t> drawn_ = 0;  // previews drawn on the small canvas
     FrameChanges::SmallCanvas small_;
     GIFOptions smallOptions_;
     Renderer previews_;

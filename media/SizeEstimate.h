@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "encoder/GIFPalette.h"
+#include "encoder/GIFRaster.h"
+#include "media/FrameChanges.h"
 #include "media/GIFFrame.h"
 #include "media/GIFOptions.h"
 #include "media/Renderer.h"
@@ -51,9 +53,22 @@ struct EstimateCache {
     // four 1080p pictures' worth): the next one decodes from them without opening and probing the files
     // again, and an estimate does not wait for them to close.
     Renderer::Clips clips;
+    // What the last estimate worked out on the small canvas, which depends on neither the palette nor the
+    // canvas's full size: the frames' changes and the previews drawn besides, by everything they depend
+    // on. An estimate at another width whose small canvas is the same (a locked aspect ratio) draws none
+    // of them again.
+    struct SmallCanvas {
+        std::string key;
+        std::vector<SharedPicture> previews;  // held, so that the key's previews stay the same pictures
+        std::vector<FrameChanges::Change> changes;
+        std::map<int64_t, GIFRaster> drawn;  // by frame
+        int64_t bytes = 0;                   // of `drawn`
+    };
+    SmallCanvas small;
     // Counters of the last estimate, for tests and benchmarks.
     int64_t measured = 0;  // pictures written at full size
     int64_t decoded = 0;   // source pictures decoded
+    int64_t drawn = 0;     // previews drawn on the small canvas for the changes and pairs (not the palette's)
 };
 
 // The pictures of one clip that the estimate writes at full size, looked at in the clip's order: its

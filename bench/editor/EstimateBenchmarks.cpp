@@ -2,7 +2,8 @@
 // The size estimate against the export it predicts, on 750-frame documents (a 30 s clip taken at
 // 25 fps) drawn onto 1280 × 720: a detailed clip with motion and noise, and a flat one like a screen
 // recording. The estimate is timed with a fresh cache (as after an import) and with the document's
-// cache after a change of timing. After the run a summary sets the times side by side (target: the
+// cache after a change of timing, and at 960 × 540 after an estimate at 1280 × 720 with one cache, as a
+// fit under a limit makes it (the small canvas's work kept, and made again). After the run a summary sets the times side by side (target: the
 // estimate within a tenth of the export) and the estimated size beside the real one. The clips are
 // made with ffmpeg; without it the benchmarks are skipped with a message.
 
@@ -65,6 +66,10 @@ struct Document {
     std::vector<GIFFrame> frames;
     double estimateSeconds = 0;  // per estimate with a fresh cache
     double warmSeconds = 0;      // per estimate with the document's cache, after a change of timing
+    // Per estimate at 960 × 540 with the cache of one at 1280 × 720, as a fit makes them: with the small
+    // canvas's work kept, and with it made again.
+    double widthSeconds = 0;
+    double widthAfreshSeconds = 0;
     double exportSeconds = 0;    // per full encode
     int64_t estimate = 0;        // bytes
     int64_t real = 0;            // bytes of the full export
@@ -125,6 +130,30 @@ void estimate(benchmark::State& state, RealMediaServices& real, Document& docume
     state.counters["estimate_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
+// An estimate at another width after one at 1280 × 720 with the same cache, as a fit under a limit makes
+// it; `keepSmall` false drops the small canvas's work from the cache in between.
+void anotherWidth(benchmark::State& state, RealMediaServices& real, Document& document, bool keepSmall) {
+    GIFOptions narrower = canvas();
+    narrower.width = 960;
+    narrower.height = 540;
+    int64_t bytes = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        GIFMedia::EstimateCache cache;
+        GIFMedia::estimateSize(real.services, document.frames, canvas(), &cache);
+        if (!keepSmall) {
+            cache.small = {};
+        }
+        const auto start = std::chrono::steady_clock::now();
+        bytes = GIFMedia::estimateSize(real.services, document.frames, narrower, &cache);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(bytes);
+    }
+    (keepSmall ? document.widthSeconds : document.widthAfreshSeconds) =
+        seconds / static_cast<double>(state.iterations());
+    state.counters["estimate_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
 void summary(const std::vector<Document>& documents) {
     std::printf("\nEstimate against export, 750 frames onto 1280 x 720 (target: estimate <= 0.1 x export)\n");
     std::printf("%-9s %12s %10s %12s %8s %6s %14s %14s %8s\n", "clip", "estimate s", "warm s", "export s",
@@ -138,6 +167,13 @@ void summary(const std::vector<Document>& documents) {
                     d.estimateSeconds, d.warmSeconds, d.exportSeconds, ratio, ratio <= 0.1 ? "yes" : "NO",
                     static_cast<long long>(d.estimate), static_cast<long long>(d.real),
                     static_cast<double>(d.estimate) / static_cast<double>(d.real));
+    }
+    std::printf("\nAt 960 x 540 after 1280 x 720 with the same cache, as a fit estimates\n");
+    std::printf("%-9s %20s %22s\n", "clip", "small canvas kept s", "small canvas again s");
+    for (const Document& d : documents) {
+        if (d.widthSeconds > 0) {
+            std::printf("%-9s %20.3f %22.3f\n", d.name.c_str(), d.widthSeconds, d.widthAfreshSeconds);
+        }
     }
 }
 
@@ -173,6 +209,15 @@ int main(int argc, char** argv) {
                                      [&](benchmark::State& state) { estimate(state, real, document, true); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+        for (const bool keepSmall : {true, false}) {
+            benchmark::RegisterBenchmark(
+                ("Estimate/another width/" + std::string(keepSmall ? "small canvas kept/" : "small canvas again/") +
+                 document.name + "/" + size)
+                    .c_str(),
+                [&, keepSmall](benchmark::State& state) { anotherWidth(state, real, document, keepSmall); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
         benchmark::RegisterBenchmark(("Export/" + document.name + "/" + size).c_str(),
                                      [&](benchmark::State& state) { exportOnce(state, real, document); })
             ->Unit(benchmark::kMillisecond)

@@ -460,6 +460,74 @@ TEST(Ahead, WritesTheSameBytesAsTheWriterAlone) {
     }
 }
 
+// A writer's copy can go on with a mapping of its own (lent, or its own cold one) on another thread: the
+// bytes are those of the writer that kept its mapping.
+TEST(Reuse, ACopySwitchedToAnotherMappingWritesTheSameBytes) {
+    for (const Scene& scene : scenes()) {
+        if (scene.local) {
+            continue;
+        }
+        SCOPED_TRACE(scene.name);
+        const std::vector<GIFRaster> frames = scene.frames();
+        const GIFPalette palette = paletteOf(frames, true);
+        const std::vector<uint8_t> whole = encode(frames, palette, scene, {true, 40});
+        const bool clear = anyClear(frames);
+        const auto write = [&](GIFEncoder& encoder, size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) {
+                encoder.frame(frames[i], 5, clear && i + 1 < frames.size() ? &frames[i + 1] : nullptr);
+            }
+        };
+        NearestMapping first(palette, 512);
+        NearestMapping second(palette, 512);
+        for (NearestMapping* then : {&second, static_cast<NearestMapping*>(nullptr)}) {
+            GIFEncoder encoder(kWidth, kHeight, palette, false, scene.dither, GIFLoop::infinite, 1, {true, 40},
+                               &first);
+            write(encoder, 0, frames.size() / 2);
+            GIFEncoder copy = encoder;
+            copy.useMapping(then);
+            write(copy, frames.size() / 2, frames.size());
+            EXPECT_EQ(copy.finish(), whole) << (then ? "lent" : "its own");
+        }
+        NearestMapping other(paletteOf({backdrop()}, true));
+        GIFEncoder encoder(kWidth, kHeight, palette, false, scene.dither, GIFLoop::infinite, 1, {true, 40});
+        EXPECT_THROW(encoder.useMapping(&other), std::invalid_argument);
+    }
+}
+
+// Without reuse an image skipped leaves the writer as writing it would: each next frame comes out in the
+// same bytes, in every scene (local tables, dithering, clear pixels), and with reuse skipping is refused.
+TEST(Reuse, WithoutItASkippedImageLeavesTheNextFramesBytesAsWritingItWould) {
+    for (const Scene& scene : scenes()) {
+        SCOPED_TRACE(scene.name);
+        const std::vector<GIFRaster> frames = scene.frames();
+        const GIFPalette palette = paletteOf(frames, anyClear(frames));
+        const bool clear = anyClear(frames);
+        for (size_t i = 0; i + 1 < frames.size(); ++i) {
+            const GIFRaster* following = clear ? &frames[i + 1] : nullptr;
+            const GIFRaster* after = clear && i + 2 < frames.size() ? &frames[i + 2] : nullptr;
+            GIFEncoder written(kWidth, kHeight, palette, scene.local, scene.dither, GIFLoop::none, 1);
+            GIFEncoder skipped = written;
+            for (size_t k = 0; k < i; ++k) {
+                written.frame(frames[k], 5, &frames[k + 1]);
+                skipped.frame(frames[k], 5, &frames[k + 1]);
+            }
+            written.frame(frames[i], 5, following);
+            skipped.skip(frames[i], following);
+            const size_t writtenFrom = written.data().size();
+            const size_t skippedFrom = skipped.data().size();
+            written.frame(frames[i + 1], 5, after);
+            skipped.frame(frames[i + 1], 5, after);
+            EXPECT_TRUE(std::equal(written.data().begin() + static_cast<std::ptrdiff_t>(writtenFrom), written.data().end(),
+                                   skipped.data().begin() + static_cast<std::ptrdiff_t>(skippedFrom),
+                                   skipped.data().end()))
+                << i;
+        }
+    }
+    const std::vector<GIFRaster> frames = movingSquares();
+    GIFEncoder reusing(kWidth, kHeight, paletteOf(frames, true), false, false, GIFLoop::none, 1, {true, 0});
+    EXPECT_THROW(reusing.skip(frames[0], nullptr), std::logic_error);
+}
+
 struct LossyCase {
     Scene scene;
     bool reuse;

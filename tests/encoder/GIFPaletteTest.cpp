@@ -312,4 +312,30 @@ TEST(GIFPaletteTest, RefiningNeverRaisesTheErrorAndStopsWhenNothingMoves) {
     EXPECT_EQ(settled.refined(counts, 1), settled);
 }
 
+// Threads split the colours, each part searched with hints of its own and summed apart: the parts' sums
+// must add up to one pass's, ties between entries included.
+TEST(GIFPaletteTest, RefiningOnSeveralThreadsGivesTheSamePalette) {
+    // Some 100000 colours, many of them halfway between two entries of a coarse palette.
+    GIFRaster noise{400, 250, {}};
+    uint32_t state = 7;
+    for (int64_t i = 0; i < noise.width * noise.height; ++i) {
+        state = state * 1664525 + 1013904223;
+        noise.pixels.insert(noise.pixels.end(), {static_cast<uint8_t>(state >> 24), static_cast<uint8_t>(state >> 16),
+                                                 static_cast<uint8_t>((state >> 8) & 0xF0), 255});
+    }
+    ColorCounts counts;
+    counts.add(noise, noise.width * noise.height, 1);
+    ASSERT_GT(counts.entries().size(), 4U * 16384);
+    for (const bool transparent : {false, true}) {
+        const GIFPalette cut = GIFPalette::make(noise.histogram(), 32, transparent);
+        for (const int rounds : {1, 3}) {
+            const GIFPalette one = cut.refined(counts, rounds);
+            for (const int threads : {2, 3, 4, 16}) {
+                EXPECT_EQ(cut.refined(counts, rounds, threads), one)
+                    << transparent << ' ' << rounds << ' ' << threads;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -402,6 +402,38 @@ TEST_F(EncodePipelineTest, EveryLogoOfASlideshowKeepsItsColour) {
     }
 }
 
+// The estimate gathers each palette frame's colours apart, on threads of its own, and merges them: the
+// palette must be the one made of the frames in order, with their weights, both settings.
+TEST(EncodePlan, ColoursGatheredApartAndMergedMakeTheSamePalette) {
+    std::vector<GIFRaster> rasters;
+    for (int k = 0; k < 3; ++k) {
+        GIFRaster r{90, 60, {}};
+        for (int64_t y = 0; y < r.height; ++y) {
+            for (int64_t x = 0; x < r.width; ++x) {
+                r.pixels.insert(r.pixels.end(), {static_cast<uint8_t>(30 * k + x), static_cast<uint8_t>(y * 3 + k),
+                                                 static_cast<uint8_t>(200 - x - 40 * k), static_cast<uint8_t>(k == 1 && x < 9 ? 0 : 255)});
+            }
+        }
+        rasters.push_back(r);
+    }
+    const std::vector<EncodePipeline::PaletteFrame> chosen{{0, 3, true}, {1, 1, true}, {2, 7, false}};
+    for (const bool smaller : {false, true}) {
+        GIFOptions options;
+        options.smaller = smaller;
+        options.quality = GIFQuality::compact;
+        const GIFPalette inOrder = EncodePipeline::palette(
+            chosen, options, true,
+            [&](const EncodePipeline::PaletteFrame& f) { return rasters[static_cast<size_t>(f.position)]; });
+        EncodePipeline::PaletteColors merged(smaller);
+        for (size_t k : {2U, 0U, 1U}) {
+            EncodePipeline::PaletteColors one(smaller);
+            one.add(rasters[k], chosen[k].weight);
+            merged.merge(one);
+        }
+        EXPECT_EQ(EncodePipeline::palette(merged, options, true, 3), inOrder) << smaller;
+    }
+}
+
 TEST(EncodePlan, TheSmallerFilesPaletteFitsTheExactColoursBetter) {
     // A smooth gradient of some 10 000 colours in 198 buckets: the bucket cut alone gives their averages
     // and leaves the table part empty; the smaller file's palette is cut from the exact colours, fills

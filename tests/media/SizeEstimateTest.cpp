@@ -407,6 +407,67 @@ TEST_F(SizeEstimate, ACacheSparesTheFullSizeWorkOfTimingAndTheDecodingOfASmaller
     EXPECT_TRUE(cache.clips.empty());
 }
 
+// A fit estimates one document at several widths: where the small canvas stays the same (a locked aspect
+// ratio), the frames' changes and previews there are taken from the cache, and each estimate is still
+// the one made afresh at its width.
+TEST_F(SizeEstimate, AnotherWidthOnTheSameSmallCanvasDrawsNoPreviewAgain) {
+    struct Case {
+        std::string name;
+        int64_t width;
+        int64_t height;
+        double x;     // every frame moved right by this many canvas pixels
+        bool same;    // the small canvas and the frames' places on it as at 640 × 360
+    };
+    const std::vector<Case> cases{
+        {"narrower", 480, 270, 0, true},
+        {"an odd width", 729, 410, 0, true},
+        {"wider", 1280, 720, 0, true},
+        {"another shape", 640, 480, 0, false},
+        {"moved, so placed otherwise on the small canvas", 729, 410, 24, false},
+    };
+    const std::vector<GIFFrame> original = frames;
+    for (const bool smaller : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + (smaller ? ", smaller" : ""));
+            frames = original;
+            options.smaller = smaller;
+            options.width = 640;
+            options.height = 360;
+            // `cache` keeps its small canvas; `other` has the same history but for it. (Without the
+            // smaller file a narrower canvas takes the pictures decoded for the wider one, so only with it
+            // is an estimate after another width also one made afresh.)
+            GIFMedia::EstimateCache cache;
+            GIFMedia::EstimateCache other;
+            EXPECT_EQ(estimate(&cache), estimate(&other));
+            EXPECT_GT(cache.drawn, 0);
+            for (GIFFrame& frame : frames) {
+                frame.x = c.x;
+            }
+            options.width = c.width;
+            options.height = c.height;
+            const int64_t cached = estimate(&cache);
+            if (c.same) {
+                EXPECT_EQ(cache.drawn, 0);
+            } else {
+                EXPECT_GT(cache.drawn, 0);
+            }
+            other.small = {};
+            EXPECT_EQ(cached, estimate(&other));
+            EXPECT_GT(other.drawn, 0);
+            if (smaller) {
+                GIFMedia::EstimateCache fresh;
+                EXPECT_EQ(cached, estimate(&fresh));
+            }
+            // And back to the first width, whose small canvas the cache holds again where it is the same.
+            frames = original;
+            options.width = 640;
+            options.height = 360;
+            other.small = {};
+            EXPECT_EQ(estimate(&cache), estimate(&other));
+        }
+    }
+}
+
 // The pictures the import kept stand in for the clip's: the estimate opens no clip for them, whatever
 // the canvas, and comes out as it does from the clip itself. (The palette's frames keep theirs in both:
 // without them the palette is made of the previews.)
@@ -505,7 +566,10 @@ TEST_F(SizeEstimate, FailsAsTheEncodeDoesAndStopsWhenCancelled) {
             CancellationScope scope(stop.get_token());
             EXPECT_THROW(estimate(&cache), TaskCancelled);
         }
-        EXPECT_EQ(calls, at);
+        // Pictures are drawn on several threads at once (the palette's eight and the previews' two
+        // beside the calling one): those begun before the stop end, no other begins.
+        EXPECT_GE(calls, at);
+        EXPECT_LE(calls, at + 10);
         fakes.drawing.onDraw = nullptr;
         clip.onPicture = nullptr;
         EXPECT_GT(estimate(&cache), 0);

@@ -296,6 +296,20 @@ protected:
         return frame;
     }
 
+    // Pictures 0 to n − 1 of `clip`, at /in/clip.mp4, appended with previews as large as the small canvas.
+    void addClipFrames(const FakeClip& clip, int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+            GIFFrame frame = clipFrame("/in/clip.mp4", clip, i);
+            frame.thumbnail = clip.pattern(*frame.time, 320, 180);
+            frames.push_back(frame);
+        }
+    }
+
+    // The size of the document's export.
+    double exported() {
+        return static_cast<double>(GIFMedia::encode(fakes.services, frames, options, false).data.size());
+    }
+
     int64_t estimate(GIFMedia::EstimateCache* cache = nullptr) {
         return GIFMedia::estimateSize(fakes.services, frames, options, cache);
     }
@@ -319,8 +333,7 @@ TEST_F(SizeEstimate, AStillCameraCostsTheFirstFrameAndATinyImagePerRepeat) {
     }
     const std::vector<GIFFrame> all = frames;
     frames.resize(1);
-    const auto alone =
-        static_cast<int64_t>(GIFMedia::encode(fakes.services, frames, options, false).data.size());
+    const auto alone = static_cast<int64_t>(exported());
     const int64_t first = estimate();
     frames = all;
     // 29 tiny images, some 25 to 35 bytes each, not 29 whole frames.
@@ -616,8 +629,7 @@ TEST_F(SizeEstimate, TheSameOnEveryRunOfSeveralSources) {
             EXPECT_EQ(estimate(), first);
         }
         EXPECT_EQ(estimate(&cache), first);
-        const auto real =
-            static_cast<double>(GIFMedia::encode(fakes.services, frames, options, false).data.size());
+        const double real = exported();
         EXPECT_NEAR(static_cast<double>(first), real, 0.25 * real);
     }
 }
@@ -661,7 +673,7 @@ TEST_F(SizeEstimate, WithReuseAMovingObjectOverNoiseCostsItsOwnPixels) {
         for (GIFFrame& frame : frames) {
             frame.thumbnail = clip.pattern(*frame.time, 320, 180);
         }
-        real.push_back(static_cast<double>(GIFMedia::encode(fakes.services, frames, options, false).data.size()));
+        real.push_back(exported());
         estimated.push_back(static_cast<double>(estimate()));
     }
     ASSERT_NEAR(real[1], real[0], 0.05 * real[0]);
@@ -700,14 +712,9 @@ TEST_F(SizeEstimate, WithReuseFaintChangesAndMovesArePricedApart) {
         return picture;
     };
     frames.clear();
-    for (int64_t i = 0; i < 48; ++i) {
-        GIFFrame frame = clipFrame("/in/clip.mp4", clip, i);
-        frame.thumbnail = clip.pattern(*frame.time, 320, 180);
-        frames.push_back(frame);
-    }
+    addClipFrames(clip, 48);
     options.smaller = true;
-    const auto real =
-        static_cast<double>(GIFMedia::encode(fakes.services, frames, options, false).data.size());
+    const double real = exported();
     EXPECT_NEAR(static_cast<double>(estimate()), real, 0.06 * real);
 }
 
@@ -756,14 +763,9 @@ TEST_F(SizeEstimate, WithReuseTheCutToAnotherSourceCostsItsWholePicture) {
     still.duration = 1;
     still.thumbnail = gradient(320, 180);
     frames.push_back(still);
-    for (int64_t i = 0; i < 60; ++i) {
-        GIFFrame frame = clipFrame("/in/clip.mp4", clip, i);
-        frame.thumbnail = clip.pattern(*frame.time, 320, 180);
-        frames.push_back(frame);
-    }
+    addClipFrames(clip, 60);
     options.smaller = true;
-    const auto real =
-        static_cast<double>(GIFMedia::encode(fakes.services, frames, options, false).data.size());
+    const double real = exported();
     EXPECT_NEAR(static_cast<double>(estimate()), real, 0.1 * real);
 }
 
@@ -850,8 +852,7 @@ TEST_F(SizeEstimate, ThePaletteIsTheExportsAlsoWhereThePreviewsShowOtherColours)
         options.quality = c.quality;
         options.width = c.width;
         options.height = c.width * 9 / 16;
-        const auto real =
-            static_cast<double>(GIFMedia::encode(fakes.services, frames, options, false).data.size());
+        const double real = exported();
         const int64_t estimated = estimate(&cache);
         EXPECT_NEAR(static_cast<double>(estimated), real, 0.1 * real);
         EXPECT_EQ(estimated, estimate());

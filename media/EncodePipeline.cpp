@@ -243,7 +243,7 @@ bool needsTransparency(const std::vector<GIFFrame>& frames, const GIFOptions& op
     RectF canvas{0, 0, width, height};
     for (const GIFFrame& frame : frames) {
         if ((frame.thumbnail && frame.thumbnail->hasAlpha) ||
-            !GIFMedia::placement(frame, width, height).contains(canvas)) {
+            !GIFMedia::drawnPlacement(frame, width, height).contains(canvas)) {
             return true;
         }
     }

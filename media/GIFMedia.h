@@ -84,6 +84,14 @@ SharedPicture thumbnail(ImageSource& source, int64_t maximum);
 // Where the frame's picture lies on a width × height canvas, in canvas pixels; may extend beyond it.
 RectF placement(const GIFFrame& frame, double width, double height);
 
+// Where the frame's picture is drawn: its placement, or, for a clip's picture, the whole canvas where
+// the placement is the canvas but for the rounding of its whole-pixel size (a height that follows the
+// width's aspect ratio: a 16:9 clip fitted to 1228 × 691 is 690.75 high). A fraction of a pixel off the
+// canvas's edges, the picture would be resampled by that fraction, blurred, at the cost of a conversion
+// a frame; a clip's pictures are converted to the drawn size exactly, so they are then copied. A still
+// is decoded with its aspect ratio kept, which a canvas of another one would resample across its width.
+RectF drawnPlacement(const GIFFrame& frame, double width, double height);
+
 struct Encoded {
     std::vector<uint8_t> data;  // the GIF file
     int64_t written = 0;        // number of frames written

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
+#include <cmath>
 
 #include "media/GIFMedia.h"
 
@@ -38,6 +39,15 @@ RectF placement(const GIFFrame& frame, double width, double height) {
     dw = dw * frame.scale / 100;
     dh = dh * frame.scale / 100;
     return {(width - dw) * 0.5 + frame.x, (height - dh) * 0.5 + frame.y, dw, dh};
+}
+
+RectF drawnPlacement(const GIFFrame& frame, double width, double height) {
+    const RectF placed = placement(frame, width, height);
+    if (frame.time && frame.x == 0 && frame.y == 0 && std::abs(placed.width - width) < 1 &&
+        std::abs(placed.height - height) < 1) {
+        return {0, 0, width, height};
+    }
+    return placed;
 }
 
 }  // namespace GIFMedia

@@ -62,20 +62,20 @@ void Renderer::adoptClips(Clips clips) noexcept {
 GIFRaster Renderer::draw(const GIFFrame& frame) {
     checkCancellation();
     RectF rect =
-        GIFMedia::placement(frame, static_cast<double>(options_.width), static_cast<double>(options_.height));
+        GIFMedia::drawnPlacement(frame, static_cast<double>(options_.width), static_cast<double>(options_.height));
     return compose(rect, picture(frame, rect));
 }
 
 GIFRaster Renderer::draw(const GIFFrame& frame, const std::shared_future<SharedPicture>& ahead) {
     checkCancellation();
     RectF rect =
-        GIFMedia::placement(frame, static_cast<double>(options_.width), static_cast<double>(options_.height));
+        GIFMedia::drawnPlacement(frame, static_cast<double>(options_.width), static_cast<double>(options_.height));
     return compose(rect, ahead.get());
 }
 
 SharedPicture Renderer::sourcePicture(const GIFFrame& frame) {
     checkCancellation();
-    return picture(frame, GIFMedia::placement(frame, static_cast<double>(options_.width),
+    return picture(frame, GIFMedia::drawnPlacement(frame, static_cast<double>(options_.width),
                                               static_cast<double>(options_.height)));
 }
 
@@ -87,7 +87,7 @@ SharedPicture Renderer::sourcePicture(const GIFFrame& frame, SizeF drawn) {
 GIFRaster Renderer::draw(const GIFFrame& frame, const SharedPicture& picture) {
     checkCancellation();
     RectF rect =
-        GIFMedia::placement(frame, static_cast<double>(options_.width), static_cast<double>(options_.height));
+        GIFMedia::drawnPlacement(frame, static_cast<double>(options_.width), static_cast<double>(options_.height));
     return compose(rect, picture);
 }
 
@@ -96,7 +96,7 @@ bool Renderer::decodesAhead(const GIFFrame& frame) const {
 }
 
 SharedPicture Renderer::stillPicture(const GIFFrame& frame) const {
-    return stillPicture(frame, GIFMedia::placement(frame, static_cast<double>(options_.width),
+    return stillPicture(frame, GIFMedia::drawnPlacement(frame, static_cast<double>(options_.width),
                                                    static_cast<double>(options_.height)));
 }
 

@@ -834,7 +834,7 @@ private:
             << options_.background.r << ',' << options_.background.g << ',' << options_.background.b << '|'
             << transparency_ << options_.dither << compression_.reuse << '|' << n_;
         for (const GIFFrame& frame : frames_) {
-            const RectF rect = GIFMedia::placement(FrameChanges::onSmallCanvas(frame, small_.scale),
+            const RectF rect = GIFMedia::drawnPlacement(FrameChanges::onSmallCanvas(frame, small_.scale),
                                                    static_cast<double>(small_.width),
                                                    static_cast<double>(small_.height));
             key << ';' << frame.thumbnail.get() << ':' << rect.x << ',' << rect.y << ',' << rect.width << ','
@@ -1073,7 +1073,7 @@ private:
         if (small_.scale < 1 || !frame.thumbnail) {
             return false;
         }
-        const RectF rect = GIFMedia::placement(frame, static_cast<double>(options_.width),
+        const RectF rect = GIFMedia::drawnPlacement(frame, static_cast<double>(options_.width),
                                                static_cast<double>(options_.height));
         return static_cast<double>(frame.thumbnail->width) >= std::abs(rect.width) - 0.5 &&
                static_cast<double>(frame.thumbnail->height) >= std::abs(rect.height) - 0.5;
@@ -1081,7 +1081,7 @@ private:
 
     // The size a frame's source picture is decoded for: its placed size on the canvas.
     std::pair<int64_t, int64_t> drawnSize(const GIFFrame& frame) const {
-        const RectF rect = GIFMedia::placement(frame, static_cast<double>(options_.width),
+        const RectF rect = GIFMedia::drawnPlacement(frame, static_cast<double>(options_.width),
                                                static_cast<double>(options_.height));
         return {static_cast<int64_t>(std::ceil(std::abs(rect.width))),
                 static_cast<int64_t>(std::ceil(std::abs(rect.height)))};

@@ -52,4 +52,38 @@ TEST(Placement, IsNotRoundedToWholePixels) {
     EXPECT_DOUBLE_EQ(r.x, (10 - 30.0 / 7.0) * 0.5);
 }
 
+// A clip's picture that misses the canvas only by the rounding of the canvas's height is drawn over the
+// whole canvas; anything else where it is placed.
+TEST(Placement, DrawsAClipOverTheCanvasItMissesByItsRounding) {
+    const auto clip = [](SizeF size, GIFFit fit, double scale = 100, double x = 0) {
+        GIFFrame frame = frameOf(size, fit, scale, x);
+        frame.time = MediaTime{0, 1};
+        return frame;
+    };
+    struct Case {
+        const char* name;
+        GIFFrame frame;
+        double width, height;
+        bool whole;
+    };
+    const std::vector<Case> cases{
+        {"fitted, 690.75 high", clip({1280, 720}, GIFFit::fit), 1228, 691, true},
+        {"filled, 1228.44 wide", clip({1280, 720}, GIFFit::fill), 1228, 691, true},
+        {"scaled by a hair", clip({1280, 720}, GIFFit::fit, 99.95), 1280, 720, true},
+        {"a still", frameOf({1280, 720}, GIFFit::fit), 1228, 691, false},
+        {"moved", clip({1280, 720}, GIFFit::fit, 100, 0.25), 1228, 691, false},
+        {"letterboxed by a pixel", clip({1280, 718}, GIFFit::fit), 1280, 720, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RectF placed = GIFMedia::placement(c.frame, c.width, c.height);
+        const RectF drawn = GIFMedia::drawnPlacement(c.frame, c.width, c.height);
+        const RectF expected = c.whole ? RectF{0, 0, c.width, c.height} : placed;
+        EXPECT_DOUBLE_EQ(drawn.x, expected.x);
+        EXPECT_DOUBLE_EQ(drawn.y, expected.y);
+        EXPECT_DOUBLE_EQ(drawn.width, expected.width);
+        EXPECT_DOUBLE_EQ(drawn.height, expected.height);
+    }
+}
+
 }  // namespace

@@ -159,6 +159,24 @@ SharedPicture Renderer::videoPicture(const GIFFrame& frame, const RectF& rect) {
     if (std::optional<double> s = reduction(frame.size, rect)) {
         boxWidth = pixelsAtLeast(frame.size.width * *s, kVideoLimit);
         boxHeight = pixelsAtLeast(frame.size.height * *s, kVideoLimit);
+        // Drawn over whole pixels (drawnPlacement's canvas), the picture is asked for in a box that it
+        // fills at exactly that size, as a clip scales and rounds it (aspect kept, to fit inside), so that
+        // it is copied onto the canvas rather than resampled by a pixel.
+        const double w = std::abs(rect.width);
+        const double h = std::abs(rect.height);
+        if (w == std::round(w) && h == std::round(h)) {
+            const auto fills = [&](double bw, double bh) {
+                const double fit = std::min(bw / frame.size.width, bh / frame.size.height);
+                return std::round(frame.size.width * fit) == w && std::round(frame.size.height * fit) == h;
+            };
+            for (const auto& [bw, bh] : {std::pair{w, h}, std::pair{w, h + 1}, std::pair{w + 1, h}}) {
+                if (fills(bw, bh)) {
+                    boxWidth = static_cast<int64_t>(bw);
+                    boxHeight = static_cast<int64_t>(bh);
+                    break;
+                }
+            }
+        }
     }
     if (kept_ && frame.kept) {
         if (SharedPicture kept = frame.kept->picture(boxWidth, boxHeight)) {

@@ -220,6 +220,30 @@ TEST(Renderer, VideoPicturesAreDecodedAtTheDrawnSize) {
     }
 }
 
+// A clip that misses a canvas only by the rounding of the canvas's height is asked for at the canvas's
+// size exactly (with a side left free where the clip's rounding would otherwise miss it by a pixel), so
+// that it is copied and not resampled.
+TEST(Renderer, AClipOverARoundedCanvasIsDecodedAtTheCanvasSize) {
+    struct Case {
+        int64_t width, height;
+        std::string box;
+    };
+    const std::vector<Case> cases{
+        {1176, 662, "max 1176x662"},  // 661.5 high, rounded up
+        {1238, 696, "max 1238x697"},  // 696.375 high: in a 1238 × 696 box it would be 1237 wide
+        {1280, 720, "max 4096x4096"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        FakeServices fakes;
+        fakes.video.clips["/in/a.mp4"] = FakeClip{};
+        Renderer renderer(fakes.services, canvas(c.width, c.height), false);
+        renderer.draw(videoFrame("/in/a.mp4", 0, {1280, 720}));
+        ASSERT_FALSE(fakes.video.calls.empty());
+        EXPECT_EQ(fakes.video.calls.front(), c.box);
+    }
+}
+
 TEST(Renderer, VideoDecodingErrorsPassOnUnchanged) {
     FakeServices fakes;
     FakeClip clip;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -48,6 +49,13 @@ constexpr int64_t kStillMeasures = 2;
 constexpr int64_t kTries = 4;        // pictures looked at per clip, and among the stills, to find those
 constexpr double kClipStep = 1.0;    // seconds from a flat picture of a clip to the next looked at
 constexpr double kSecondStep = 0.5;  // seconds from a clip's first measured picture to its second
+// Seconds into a clip after which a lossy source's encoder has settled: over a still background it
+// refines the picture for a second or so after its first key frame, faintly, which costs those frames
+// more at full size against the small canvas than the frames after (a fifth more on `bench/fit-under`'s
+// static camera at 480 px). With reuse a long clip's third measured picture is taken `kSettledStep`
+// after its second, and a frame from kSettled on is priced by the pairs from then on.
+constexpr double kSettled = 1.5;
+constexpr double kSettledStep = 1.5;
 constexpr size_t kMeasuresKept = 512;
 // A pair whose later frame costs fewer bytes than this on the small canvas says little about its price.
 constexpr double kLeastPairBytes = 64;
@@ -343,7 +351,15 @@ public:
         runs_.reserve(frames.size());
         for (size_t i = 0; i < frames.size(); ++i) {
             runs_.push_back(i == 0 ? 0 : runs_.back() + (frames[i].url != frames[i - 1].url ? 1 : 0));
+            if (frames[i].time) {
+                const auto [at, added] =
+                    clipStarts_.emplace(frames[i].url.string(), frames[i].time->seconds());
+                if (!added) {
+                    at->second = std::min(at->second, frames[i].time->seconds());
+                }
+            }
         }
+        settledOnly_ = settledOnly();
     }
 
     int64_t run() {
@@ -567,15 +583,16 @@ private:
             if (!chosen[k].spread || !frame.time) {
                 continue;
             }
-            if (frame.kept) {
+            if (keptForPalette(chosen[k].position)) {
                 drawn[k] = frame;
                 continue;
             }
             const double t = frame.time->seconds();
             const double farthest = static_cast<double>(spacing) * frame.duration;
             const GIFFrame* nearest = nullptr;
-            for (const GIFFrame& other : frames_) {
-                if (other.kept && other.time && other.url == frame.url &&
+            for (int64_t j = 0; j < n_; ++j) {
+                const GIFFrame& other = frames_[static_cast<size_t>(j)];
+                if (keptForPalette(j) && other.time && other.url == frame.url &&
                     std::abs(other.time->seconds() - t) <= farthest &&
                     (!nearest ||
                      std::abs(other.time->seconds() - t) < std::abs(nearest->time->seconds() - t))) {
@@ -590,6 +607,58 @@ private:
             }
         }
         return drawn;
+    }
+
+    // Whether frame i's kept picture may colour the palette: not one the import kept only for the smaller
+    // file's settled pick (ClipPicks), which would stand in for palette frames that it did not before
+    // and move estimates that never write that pick.
+    bool keptForPalette(int64_t i) const {
+        return frames_[static_cast<size_t>(i)].kept && !settledOnly_.contains(i);
+    }
+
+    // The frames the import kept only for each clip's settled pick: that pick and the frame before it,
+    // found as the import finds them, over the clip's frames in order as though it began the document,
+    // unless among its palette frames or the other picks' pictures.
+    std::set<int64_t> settledOnly() const {
+        std::map<std::string, std::vector<int64_t>> clips;
+        for (int64_t i = 0; i < n_; ++i) {
+            if (frames_[static_cast<size_t>(i)].time) {
+                clips[frames_[static_cast<size_t>(i)].url.string()].push_back(i);
+            }
+        }
+        std::set<int64_t> result;
+        for (auto& [url, positions] : clips) {
+            std::stable_sort(positions.begin(), positions.end(), [&](int64_t a, int64_t b) {
+                return frames_[static_cast<size_t>(a)].time->seconds() <
+                       frames_[static_cast<size_t>(b)].time->seconds();
+            });
+            const auto count = static_cast<int64_t>(positions.size());
+            const auto picked = [&](bool settled) {
+                std::set<int64_t> kept;
+                GIFMedia::ClipPicks picks(positions.size(), settled);
+                for (int64_t k = 0; k < count && !picks.done(); ++k) {
+                    const GIFFrame& frame = frames_[static_cast<size_t>(positions[static_cast<size_t>(k)])];
+                    if (picks.looksAt(frame.time->seconds(), k + 1 == count)) {
+                        const bool taken = k == 0 || !GIFMedia::flatPicture(frame.thumbnail);
+                        picks.decided(frame.time->seconds(), taken);
+                        if (taken) {
+                            kept.insert(k);
+                            kept.insert(k == 0 ? 1 : k - 1);
+                        }
+                    }
+                }
+                return kept;
+            };
+            const std::set<int64_t> without = picked(false);
+            const std::vector<int64_t> palette = EncodePipeline::paletteFrames(count);
+            for (int64_t k : picked(true)) {
+                if (k < count && !without.contains(k) &&
+                    !std::binary_search(palette.begin(), palette.end(), k)) {
+                    result.insert(positions[static_cast<size_t>(k)]);
+                }
+            }
+        }
+        return result;
     }
 
     // Everything the palette of `chosen` depends on: each frame's picture and placement, whether it is
@@ -870,6 +939,15 @@ private:
 
     int64_t runOf(int64_t i) const { return runs_[static_cast<size_t>(i)]; }
 
+    // Whether frame i is kSettled or more into its clip (as shown in the document), where the source's
+    // encoder has settled: such frames are priced by the pairs from there on where there are any, the
+    // earlier frames by the earlier pairs.
+    bool settled(int64_t i) const {
+        const GIFFrame& frame = frames_[static_cast<size_t>(i)];
+        const auto start = clipStarts_.find(frame.url.string());
+        return frame.time && start != clipStarts_.end() && frame.time->seconds() - start->second >= kSettled;
+    }
+
     EstimateCache::Measure measureSmall(int64_t i) {
         const std::string key = measureKey(frames_[static_cast<size_t>(i)], options_, transparency_);
         if (auto found = cache_.measures.find(key); found != cache_.measures.end()) {
@@ -1045,7 +1123,7 @@ private:
                 return frames_[static_cast<size_t>(a)].time->seconds() <
                        frames_[static_cast<size_t>(b)].time->seconds();
             });
-            GIFMedia::ClipPicks picks(positions.size());
+            GIFMedia::ClipPicks picks(positions.size(), compression_.reuse);
             for (size_t at = 0; at < positions.size() && !picks.done(); ++at) {
                 const double seconds = frames_[static_cast<size_t>(positions[at])].time->seconds();
                 if (picks.looksAt(seconds, at + 1 == positions.size())) {
@@ -1309,7 +1387,7 @@ private:
         }
         const Pair own{0, small / changedArea, 0, small, static_cast<double>(w.change.moved), changedArea};
         const double predicted = priced(own, static_cast<double>(w.change.moved), area, runOf(w.b));
-        PairRatio& r = pairRatios_[frames_[static_cast<size_t>(w.b)].url.string()];
+        PairRatio& r = pairRatios_[{frames_[static_cast<size_t>(w.b)].url.string(), settled(w.b)}];
         const auto full = static_cast<double>(std::max<int64_t>(0, w.full->bytes - overhead));
         r.full += full;
         r.predicted += predicted;
@@ -1453,7 +1531,11 @@ private:
     // still camera's flicker at the start of a clip is not priced into the moves after it.
     std::optional<double> measuredBytes(int64_t i, const Pair& pair, const FrameChanges::Change& change,
                                         double bytes) const {
-        const auto found = pairRatios_.find(frames_[static_cast<size_t>(i)].url.string());
+        const std::string url = frames_[static_cast<size_t>(i)].url.string();
+        auto found = pairRatios_.find({url, settled(i)});
+        if (found == pairRatios_.end()) {
+            found = pairRatios_.find({url, !settled(i)});
+        }
         if (found == pairRatios_.end() || found->second.predicted <= 0 || found->second.full <= 0) {
             return std::nullopt;
         }
@@ -1519,6 +1601,8 @@ private:
     int64_t repeat_ = 0;
     std::optional<EstimateCache::Measure> first_;  // the first frame's, unless its file cannot be read
     std::vector<int64_t> runs_;  // by frame: the number of its run of frames from one source
+    std::map<std::string, double> clipStarts_;  // by clip: the earliest time the document shows of it
+    std::set<int64_t> settledOnly_;             // settledOnly()
     std::map<std::string, Ratio> bySource_;
     // Sums over a source's measured pairs, beyond their overheads: the later frames' bytes at full size
     // and on the small canvas, of their moves alone too, and the small canvas's pricing of them.
@@ -1531,7 +1615,7 @@ private:
         double moved = 0;  // FrameChanges::Change::moved
         double faint = 0;  // FrameChanges::Change::faint
     };
-    std::map<std::string, PairRatio> pairRatios_;
+    std::map<std::pair<std::string, bool>, PairRatio> pairRatios_;  // by source and settled()
     std::map<int64_t, Weights> weights_;  // by run, with reuse
     std::map<int64_t, int64_t> wholes_;   // by frame: the measured pictures' bytes written whole
     Ratio clipRatio_;
@@ -1542,7 +1626,8 @@ private:
 
 namespace GIFMedia {
 
-ClipPicks::ClipPicks(size_t frames) : wanted_(frames >= kLongClip ? kClipMeasures : 1) {}
+ClipPicks::ClipPicks(size_t frames, bool settled)
+    : wanted_(frames >= kLongClip ? kClipMeasures + (settled ? 1 : 0) : 1) {}
 
 bool ClipPicks::looksAt(double seconds, bool last) const {
     return !done() && (seconds >= from_ || last);
@@ -1553,7 +1638,7 @@ bool ClipPicks::looksAt(double seconds, bool last) const {
 void ClipPicks::decided(double seconds, bool taken) {
     ++looked_;
     taken_ += taken ? 1 : 0;
-    from_ = seconds + (taken ? kSecondStep : kClipStep);
+    from_ = seconds + (taken ? (taken_ == 1 ? kSecondStep : kSettledStep) : kClipStep);
 }
 
 bool ClipPicks::done() const {

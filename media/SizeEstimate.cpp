@@ -289,17 +289,47 @@ struct Pair {
 };
 
 // With reuse, how a frame's bytes go with its changed rectangle: `perMoved` for each pixel that changed
-// by more than a few levels and `perPixel` for each pixel of the rectangle. Without reuse every pixel of
-// the rectangle is written, so only the area counts.
+// by more than a few levels, `perPixel` for each pixel of the rectangle and `perFrame` for the frame. Without
+// reuse every pixel of the rectangle is written, so only the area counts.
 struct Weights {
     double perMoved = 0;
     double perPixel = 1;
+    double perFrame = 0;
 
-    double of(double moved, double area) const { return perMoved * moved + perPixel * area; }
+    double of(double moved, double area) const { return perFrame + perMoved * moved + perPixel * area; }
 };
 
+// The least-squares line of the pairs' bytes on their moved pixels, as weights, where it has a fixed part
+// per frame: a picture that moves over a still one and changes as it moves writes much of its rectangle
+// however far it moved, so its bytes do not go in proportion to its moved pixels (at 15 fps from 25 the
+// steps of one and two source frames move a third more pixels for a tenth more bytes).
+std::optional<Weights> line(const std::vector<const Pair*>& pairs) {
+    if (pairs.size() < 3) {
+        return std::nullopt;
+    }
+    double n = 0, sm = 0, sb = 0, smm = 0, smb = 0;
+    for (const Pair* p : pairs) {
+        n += 1;
+        sm += p->moved;
+        sb += p->bytes;
+        smm += p->moved * p->moved;
+        smb += p->moved * p->bytes;
+    }
+    const double spread = n * smm - sm * sm;
+    if (spread <= 1e-9 * n * smm) {
+        return std::nullopt;
+    }
+    const double slope = (n * smb - sm * sb) / spread;
+    const double fixed = (sb - slope * sm) / n;
+    if (slope <= 0 || fixed <= 0) {
+        return std::nullopt;
+    }
+    return Weights{1, 0, fixed / slope};
+}
+
 // The least-squares weights, neither below 0, of the pairs' bytes on their moved pixels and areas; the
-// area alone without two pairs that tell the two apart.
+// area alone without two pairs that tell the two apart; where the area would weigh below 0, the moved
+// pixels with the fixed part of their line (line()), if it has one.
 Weights fitted(const std::vector<const Pair*>& pairs) {
     double mm = 0, ma = 0, aa = 0, mb = 0, ab = 0;
     for (const Pair* p : pairs) {
@@ -326,7 +356,10 @@ Weights fitted(const std::vector<const Pair*>& pairs) {
         return {};
     }
     if (a < 0) {
-        return mm > 0 && mb > 0 ? Weights{1, 0} : Weights{};
+        if (mm <= 0 || mb <= 0) {
+            return {};
+        }
+        return line(pairs).value_or(Weights{1, 0});
     }
     // Only the proportion matters: each frame is priced against a pair's own bytes.
     const double scale = std::max(m, a);

@@ -52,10 +52,13 @@ constexpr double kSecondStep = 0.5;  // seconds from a clip's first measured pic
 // Seconds into a clip after which a lossy source's encoder has settled: over a still background it
 // refines the picture for a second or so after its first key frame, faintly, which costs those frames
 // more at full size against the small canvas than the frames after (a fifth more on `bench/fit-under`'s
-// static camera at 480 px). With reuse a long clip's third measured picture is taken `kSettledStep`
-// after its second, and a frame from kSettled on is priced by the pairs from then on.
+// static camera at 480 px). With reuse a long clip's picks go on after its second with
+// `kSettledMeasures` more, `kSettledStep` apart, and a frame from kSettled on is priced by the pairs
+// from then on: two, since one frame's price can be a fifth off the clip's (one pair put that clip
+// anywhere from 0.95 to 1.16 of the file over canvas widths of 360 to 1280 px, two at 0.97 to 1.04).
 constexpr double kSettled = 1.5;
 constexpr double kSettledStep = 1.5;
+constexpr int64_t kSettledMeasures = 2;
 constexpr size_t kMeasuresKept = 512;
 // A pair whose later frame costs fewer bytes than this on the small canvas says little about its price.
 constexpr double kLeastPairBytes = 64;
@@ -643,13 +646,13 @@ private:
     }
 
     // Whether frame i's kept picture may colour the palette: not one the import kept only for the smaller
-    // file's settled pick (ClipPicks), which would stand in for palette frames that it did not before
-    // and move estimates that never write that pick.
+    // file's settled picks (ClipPicks), which would stand in for palette frames that they did not before
+    // and move estimates that never write those picks.
     bool keptForPalette(int64_t i) const {
         return frames_[static_cast<size_t>(i)].kept && !settledOnly_.contains(i);
     }
 
-    // The frames the import kept only for each clip's settled pick: that pick and the frame before it,
+    // The frames the import kept only for each clip's settled picks: those and the frames before them,
     // found as the import finds them, over the clip's frames in order as though it began the document,
     // unless among its palette frames or the other picks' pictures.
     std::set<int64_t> settledOnly() const {
@@ -1047,12 +1050,22 @@ private:
 
     // Over a still camera's flicker, a clip's later pair is written after the one before it (see
     // PairWork::history): the chosen picture with that pair, if the small canvas shows its frames
-    // flickering (kFlicker). Elsewhere what the frames before leave shown costs next to nothing.
+    // flickering (kFlicker). Elsewhere what the frames before leave shown costs next to nothing, except
+    // for the settled picks (a clip's pairs after its second), always written after the one before: over
+    // a lossy source's faint noise its frame written whole and the next after it alone cost a fifth more
+    // than the export's frame at some canvas widths (`bench/fit-under`'s static camera at 640, 1024 and
+    // 1112 px), after the earlier pair within a per cent or two.
     std::optional<size_t> history(const std::vector<Measured>& chosen, const GIFFrame& frame) {
+        const auto pairs = std::count_if(chosen.begin(), chosen.end(), [&](const Measured& m) {
+            return m.neighbour && frames_[static_cast<size_t>(m.position)].url == frame.url;
+        });
         for (size_t k = chosen.size(); k-- > 0;) {
             const Measured& earlier = chosen[k];
             if (!earlier.neighbour || frames_[static_cast<size_t>(earlier.position)].url != frame.url) {
                 continue;
+            }
+            if (pairs >= kClipMeasures) {
+                return k;
             }
             const FrameChanges::Change change =
                 changeOf(drawSmall(std::min(earlier.position, *earlier.neighbour)),
@@ -1660,7 +1673,7 @@ private:
 namespace GIFMedia {
 
 ClipPicks::ClipPicks(size_t frames, bool settled)
-    : wanted_(frames >= kLongClip ? kClipMeasures + (settled ? 1 : 0) : 1) {}
+    : wanted_(frames >= kLongClip ? kClipMeasures + (settled ? kSettledMeasures : 0) : 1) {}
 
 bool ClipPicks::looksAt(double seconds, bool last) const {
     return !done() && (seconds >= from_ || last);

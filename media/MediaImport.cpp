@@ -114,7 +114,7 @@ public:
     Keeper(VideoSource& source, GIFMedia::KeptBudget& budget, int64_t count)
         : source_(source),
           budget_(budget),
-          picks_(static_cast<size_t>(count)),
+          picks_(static_cast<size_t>(count), true),
           count_(count),
           palette_(EncodePipeline::paletteFrames(count)) {}
 

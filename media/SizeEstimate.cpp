@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -49,6 +50,16 @@ constexpr int64_t kStillMeasures = 2;
 constexpr int64_t kTries = 4;        // pictures looked at per clip, and among the stills, to find those
 constexpr double kClipStep = 1.0;    // seconds from a flat picture of a clip to the next looked at
 constexpr double kSecondStep = 0.5;  // seconds from a clip's first measured picture to its second
+// Seconds into a clip after which a lossy source's encoder has settled: over a still background it
+// refines the picture for a second or so after its first key frame, faintly, which costs those frames
+// more at full size against the small canvas than the frames after (a fifth more on `bench/fit-under`'s
+// static camera at 480 px). With reuse a long clip's picks go on after its second with
+// `kSettledMeasures` more, `kSettledStep` apart, and a frame from kSettled on is priced by the pairs
+// from then on: two, since one frame's price can be a fifth off the clip's (one pair put that clip
+// anywhere from 0.95 to 1.16 of the file over canvas widths of 360 to 1280 px, two at 0.97 to 1.04).
+constexpr double kSettled = 1.5;
+constexpr double kSettledStep = 1.5;
+constexpr int64_t kSettledMeasures = 2;
 constexpr size_t kMeasuresKept = 512;
 // A pair whose later frame costs fewer bytes than this on the small canvas says little about its price.
 constexpr double kLeastPairBytes = 64;
@@ -383,17 +394,47 @@ struct Pair {
 };
 
 // With reuse, how a frame's bytes go with its changed rectangle: `perMoved` for each pixel that changed
-// by more than a few levels and `perPixel` for each pixel of the rectangle. Without reuse every pixel of
-// the rectangle is written, so only the area counts.
+// by more than a few levels, `perPixel` for each pixel of the rectangle and `perFrame` for the frame. Without
+// reuse every pixel of the rectangle is written, so only the area counts.
 struct Weights {
     double perMoved = 0;
     double perPixel = 1;
+    double perFrame = 0;
 
-    double of(double moved, double area) const { return perMoved * moved + perPixel * area; }
+    double of(double moved, double area) const { return perFrame + perMoved * moved + perPixel * area; }
 };
 
+// The least-squares line of the pairs' bytes on their moved pixels, as weights, where it has a fixed part
+// per frame: a picture that moves over a still one and changes as it moves writes much of its rectangle
+// however far it moved, so its bytes do not go in proportion to its moved pixels (at 15 fps from 25 the
+// steps of one and two source frames move a third more pixels for a tenth more bytes).
+std::optional<Weights> line(const std::vector<const Pair*>& pairs) {
+    if (pairs.size() < 3) {
+        return std::nullopt;
+    }
+    double n = 0, sm = 0, sb = 0, smm = 0, smb = 0;
+    for (const Pair* p : pairs) {
+        n += 1;
+        sm += p->moved;
+        sb += p->bytes;
+        smm += p->moved * p->moved;
+        smb += p->moved * p->bytes;
+    }
+    const double spread = n * smm - sm * sm;
+    if (spread <= 1e-9 * n * smm) {
+        return std::nullopt;
+    }
+    const double slope = (n * smb - sm * sb) / spread;
+    const double fixed = (sb - slope * sm) / n;
+    if (slope <= 0 || fixed <= 0) {
+        return std::nullopt;
+    }
+    return Weights{1, 0, fixed / slope};
+}
+
 // The least-squares weights, neither below 0, of the pairs' bytes on their moved pixels and areas; the
-// area alone without two pairs that tell the two apart.
+// area alone without two pairs that tell the two apart; where the area would weigh below 0, the moved
+// pixels with the fixed part of their line (line()), if it has one.
 Weights fitted(const std::vector<const Pair*>& pairs) {
     double mm = 0, ma = 0, aa = 0, mb = 0, ab = 0;
     for (const Pair* p : pairs) {
@@ -420,7 +461,10 @@ Weights fitted(const std::vector<const Pair*>& pairs) {
         return {};
     }
     if (a < 0) {
-        return mm > 0 && mb > 0 ? Weights{1, 0} : Weights{};
+        if (mm <= 0 || mb <= 0) {
+            return {};
+        }
+        return line(pairs).value_or(Weights{1, 0});
     }
     // Only the proportion matters: each frame is priced against a pair's own bytes.
     const double scale = std::max(m, a);
@@ -445,7 +489,15 @@ public:
         runs_.reserve(frames.size());
         for (size_t i = 0; i < frames.size(); ++i) {
             runs_.push_back(i == 0 ? 0 : runs_.back() + (frames[i].url != frames[i - 1].url ? 1 : 0));
+            if (frames[i].time) {
+                const auto [at, added] =
+                    clipStarts_.emplace(frames[i].url.string(), frames[i].time->seconds());
+                if (!added) {
+                    at->second = std::min(at->second, frames[i].time->seconds());
+                }
+            }
         }
+        settledOnly_ = settledOnly();
     }
 
     int64_t run() {
@@ -688,15 +740,16 @@ private:
             if (!chosen[k].spread || !frame.time) {
                 continue;
             }
-            if (frame.kept) {
+            if (keptForPalette(chosen[k].position)) {
                 drawn[k] = frame;
                 continue;
             }
             const double t = frame.time->seconds();
             const double farthest = static_cast<double>(spacing) * frame.duration;
             const GIFFrame* nearest = nullptr;
-            for (const GIFFrame& other : frames_) {
-                if (other.kept && other.time && other.url == frame.url &&
+            for (int64_t j = 0; j < n_; ++j) {
+                const GIFFrame& other = frames_[static_cast<size_t>(j)];
+                if (keptForPalette(j) && other.time && other.url == frame.url &&
                     std::abs(other.time->seconds() - t) <= farthest &&
                     (!nearest ||
                      std::abs(other.time->seconds() - t) < std::abs(nearest->time->seconds() - t))) {
@@ -711,6 +764,58 @@ private:
             }
         }
         return drawn;
+    }
+
+    // Whether frame i's kept picture may colour the palette: not one the import kept only for the smaller
+    // file's settled picks (ClipPicks), which would stand in for palette frames that they did not before
+    // and move estimates that never write those picks.
+    bool keptForPalette(int64_t i) const {
+        return frames_[static_cast<size_t>(i)].kept && !settledOnly_.contains(i);
+    }
+
+    // The frames the import kept only for each clip's settled picks: those and the frames before them,
+    // found as the import finds them, over the clip's frames in order as though it began the document,
+    // unless among its palette frames or the other picks' pictures.
+    std::set<int64_t> settledOnly() const {
+        std::map<std::string, std::vector<int64_t>> clips;
+        for (int64_t i = 0; i < n_; ++i) {
+            if (frames_[static_cast<size_t>(i)].time) {
+                clips[frames_[static_cast<size_t>(i)].url.string()].push_back(i);
+            }
+        }
+        std::set<int64_t> result;
+        for (auto& [url, positions] : clips) {
+            std::stable_sort(positions.begin(), positions.end(), [&](int64_t a, int64_t b) {
+                return frames_[static_cast<size_t>(a)].time->seconds() <
+                       frames_[static_cast<size_t>(b)].time->seconds();
+            });
+            const auto count = static_cast<int64_t>(positions.size());
+            const auto picked = [&](bool settled) {
+                std::set<int64_t> kept;
+                GIFMedia::ClipPicks picks(positions.size(), settled);
+                for (int64_t k = 0; k < count && !picks.done(); ++k) {
+                    const GIFFrame& frame = frames_[static_cast<size_t>(positions[static_cast<size_t>(k)])];
+                    if (picks.looksAt(frame.time->seconds(), k + 1 == count)) {
+                        const bool taken = k == 0 || !GIFMedia::flatPicture(frame.thumbnail);
+                        picks.decided(frame.time->seconds(), taken);
+                        if (taken) {
+                            kept.insert(k);
+                            kept.insert(k == 0 ? 1 : k - 1);
+                        }
+                    }
+                }
+                return kept;
+            };
+            const std::set<int64_t> without = picked(false);
+            const std::vector<int64_t> palette = EncodePipeline::paletteFrames(count);
+            for (int64_t k : picked(true)) {
+                if (k < count && !without.contains(k) &&
+                    !std::binary_search(palette.begin(), palette.end(), k)) {
+                    result.insert(positions[static_cast<size_t>(k)]);
+                }
+            }
+        }
+        return result;
     }
 
     // Everything the palette of `chosen` depends on: each frame's picture and placement, whether it is
@@ -1054,6 +1159,15 @@ private:
 
     int64_t runOf(int64_t i) const { return runs_[static_cast<size_t>(i)]; }
 
+    // Whether frame i is kSettled or more into its clip (as shown in the document), where the source's
+    // encoder has settled: such frames are priced by the pairs from there on where there are any, the
+    // earlier frames by the earlier pairs.
+    bool settled(int64_t i) const {
+        const GIFFrame& frame = frames_[static_cast<size_t>(i)];
+        const auto start = clipStarts_.find(frame.url.string());
+        return frame.time && start != clipStarts_.end() && frame.time->seconds() - start->second >= kSettled;
+    }
+
     EstimateCache::Measure measureSmall(int64_t i) {
         const std::string key = measureKey(frames_[static_cast<size_t>(i)], options_, transparency_);
         if (auto found = cache_.measures.find(key); found != cache_.measures.end()) {
@@ -1120,12 +1234,22 @@ private:
 
     // Over a still camera's flicker, a clip's later pair is written after the one before it (see
     // PairWork::history): the chosen picture with that pair, if the small canvas shows its frames
-    // flickering (kFlicker). Elsewhere what the frames before leave shown costs next to nothing.
+    // flickering (kFlicker). Elsewhere what the frames before leave shown costs next to nothing, except
+    // for the settled picks (a clip's pairs after its second), always written after the one before: over
+    // a lossy source's faint noise its frame written whole and the next after it alone cost a fifth more
+    // than the export's frame at some canvas widths (`bench/fit-under`'s static camera at 640, 1024 and
+    // 1112 px), after the earlier pair within a per cent or two.
     std::optional<size_t> history(const std::vector<Measured>& chosen, const GIFFrame& frame) {
+        const auto pairs = std::count_if(chosen.begin(), chosen.end(), [&](const Measured& m) {
+            return m.neighbour && frames_[static_cast<size_t>(m.position)].url == frame.url;
+        });
         for (size_t k = chosen.size(); k-- > 0;) {
             const Measured& earlier = chosen[k];
             if (!earlier.neighbour || frames_[static_cast<size_t>(earlier.position)].url != frame.url) {
                 continue;
+            }
+            if (pairs >= kClipMeasures) {
+                return k;
             }
             const FrameChanges::Change change =
                 changeOf(drawSmall(std::min(earlier.position, *earlier.neighbour)),
@@ -1229,7 +1353,7 @@ private:
                 return frames_[static_cast<size_t>(a)].time->seconds() <
                        frames_[static_cast<size_t>(b)].time->seconds();
             });
-            GIFMedia::ClipPicks picks(positions.size());
+            GIFMedia::ClipPicks picks(positions.size(), compression_.reuse);
             for (size_t at = 0; at < positions.size() && !picks.done(); ++at) {
                 const double seconds = frames_[static_cast<size_t>(positions[at])].time->seconds();
                 if (picks.looksAt(seconds, at + 1 == positions.size())) {
@@ -1493,7 +1617,7 @@ private:
         }
         const Pair own{0, small / changedArea, 0, small, static_cast<double>(w.change.moved), changedArea};
         const double predicted = priced(own, static_cast<double>(w.change.moved), area, runOf(w.b));
-        PairRatio& r = pairRatios_[frames_[static_cast<size_t>(w.b)].url.string()];
+        PairRatio& r = pairRatios_[{frames_[static_cast<size_t>(w.b)].url.string(), settled(w.b)}];
         const auto full = static_cast<double>(std::max<int64_t>(0, w.full->bytes - overhead));
         r.full += full;
         r.predicted += predicted;
@@ -1677,7 +1801,11 @@ private:
     // still camera's flicker at the start of a clip is not priced into the moves after it.
     std::optional<double> measuredBytes(int64_t i, const Pair& pair, const FrameChanges::Change& change,
                                         double bytes) const {
-        const auto found = pairRatios_.find(frames_[static_cast<size_t>(i)].url.string());
+        const std::string url = frames_[static_cast<size_t>(i)].url.string();
+        auto found = pairRatios_.find({url, settled(i)});
+        if (found == pairRatios_.end()) {
+            found = pairRatios_.find({url, !settled(i)});
+        }
         if (found == pairRatios_.end() || found->second.predicted <= 0 || found->second.full <= 0) {
             return std::nullopt;
         }
@@ -1745,6 +1873,8 @@ private:
     int64_t repeat_ = 0;
     std::optional<EstimateCache::Measure> first_;  // the first frame's, unless its file cannot be read
     std::vector<int64_t> runs_;  // by frame: the number of its run of frames from one source
+    std::map<std::string, double> clipStarts_;  // by clip: the earliest time the document shows of it
+    std::set<int64_t> settledOnly_;             // settledOnly()
     std::map<std::string, Ratio> bySource_;
     // Sums over a source's measured pairs, beyond their overheads: the later frames' bytes at full size
     // and on the small canvas, of their moves alone too, and the small canvas's pricing of them.
@@ -1757,7 +1887,7 @@ private:
         double moved = 0;  // FrameChanges::Change::moved
         double faint = 0;  // FrameChanges::Change::faint
     };
-    std::map<std::string, PairRatio> pairRatios_;
+    std::map<std::pair<std::string, bool>, PairRatio> pairRatios_;  // by source and settled()
     std::map<int64_t, Weights> weights_;  // by run, with reuse
     std::map<int64_t, int64_t> wholes_;   // by frame: the measured pictures' bytes written whole
     Ratio clipRatio_;
@@ -1768,7 +1898,8 @@ private:
 
 namespace GIFMedia {
 
-ClipPicks::ClipPicks(size_t frames) : wanted_(frames >= kLongClip ? kClipMeasures : 1) {}
+ClipPicks::ClipPicks(size_t frames, bool settled)
+    : wanted_(frames >= kLongClip ? kClipMeasures + (settled ? kSettledMeasures : 0) : 1) {}
 
 bool ClipPicks::looksAt(double seconds, bool last) const {
     return !done() && (seconds >= from_ || last);
@@ -1779,7 +1910,7 @@ bool ClipPicks::looksAt(double seconds, bool last) const {
 void ClipPicks::decided(double seconds, bool taken) {
     ++looked_;
     taken_ += taken ? 1 : 0;
-    from_ = seconds + (taken ? kSecondStep : kClipStep);
+    from_ = seconds + (taken ? (taken_ == 1 ? kSecondStep : kSettledStep) : kClipStep);
 }
 
 bool ClipPicks::done() const {

@@ -72,12 +72,14 @@ struct EstimateCache {
 };
 
 // The pictures of one clip that the estimate writes at full size, looked at in the clip's order: its
-// first, and in a clip of 100 frames or more one more half a second later; a flat picture is passed over
+// first, and in a clip of 100 frames or more one more half a second later and, with the smaller file,
+// two more 1.5 s apart after that, once a lossy source's encoder has settled; a flat picture is passed over
 // for the one a second later, four looked at in all. The import keeps the same pictures (GIFFrame::kept).
 class ClipPicks {
 public:
-    // `frames`: the clip's frames in the document.
-    explicit ClipPicks(size_t frames);
+    // `frames`: the clip's frames in the document; `settled`: the smaller file's two more pictures, 1.5 s
+    // apart after the second, once the source's encoder has settled.
+    ClipPicks(size_t frames, bool settled);
 
     // Whether the picture at `seconds`, of the clip's frames given in order (`last` the last of them), is
     // the next one looked at.

@@ -486,7 +486,8 @@ TEST(MediaImport, WithoutPreviewsOnlyTheFirstAndAShortLastPictureAreDecoded) {
 }
 
 // The frames that keep their decoded picture for the estimate: its picks (the first, and in a clip of
-// 100 frames or more one half a second later, a flat one passed over for one a second later), the
+// 100 frames or more one half a second later and, for the smaller file, two more 1.5 s apart after that,
+// a flat one passed over for one a second later), the
 // frames they are written after, and the frames the export's palette is made of (every k-th of n, k =
 // ceil(n / 8)).
 std::set<size_t> keptFrames(const std::vector<GIFFrame>& frames) {
@@ -511,13 +512,17 @@ TEST(MediaImport, AClipKeepsThePicturesItsEstimateWritesAtFullSize) {
     };
     const std::vector<Case> cases{
         {"short", 1, detailed, GIFMedia::ClipPreviews::every, {0, 1, 2, 4, 6, 8}},
-        {"long", 12, detailed, GIFMedia::ClipPreviews::every, {0, 1, 4, 5, 15, 30, 45, 60, 75, 90, 105}},
+        {"long",
+         12,
+         detailed,
+         GIFMedia::ClipPreviews::every,
+         {0, 1, 4, 5, 15, 19, 20, 30, 34, 35, 45, 60, 75, 90, 105}},
         {"long and flat", 12, flat, GIFMedia::ClipPreviews::every, {0, 1, 15, 30, 45, 60, 75, 90, 105}},
         {"flat for its first second and a half",
          12,
          [&](MediaTime t, int64_t w, int64_t h) { return t.value < 15 ? flat(t, w, h) : detailed(t, w, h); },
          GIFMedia::ClipPreviews::every,
-         {0, 1, 14, 15, 30, 45, 60, 75, 90, 105}},
+         {0, 1, 14, 15, 29, 30, 45, 60, 75, 90, 105}},
         {"without previews", 12, detailed, GIFMedia::ClipPreviews::ends, {}},
     };
     for (const Case& c : cases) {
@@ -547,17 +552,17 @@ TEST(MediaImport, KeptPicturesStayWithinTheirBudget) {
     GIFMedia::KeptBudget budget(12 * fakes.video.keptBytes);
     std::vector<GIFFrame> first = GIFMedia::load(fakes.services, "/in/c.mp4", 10,
                                                  GIFMedia::ClipPreviews::every, std::nullopt, budget);
-    EXPECT_EQ(keptFrames(first), (std::set<size_t>{0, 1, 4, 5, 15, 30, 45, 60, 75}));
+    EXPECT_EQ(keptFrames(first), (std::set<size_t>{0, 1, 4, 5, 15, 19, 20, 30, 34, 35}));
     std::vector<GIFFrame> second = GIFMedia::load(fakes.services, "/in/c.mp4", 10,
                                                   GIFMedia::ClipPreviews::every, std::nullopt, budget);
-    EXPECT_EQ(keptFrames(second), (std::set<size_t>{0, 1, 4}));
+    EXPECT_EQ(keptFrames(second), (std::set<size_t>{0, 1}));
     EXPECT_EQ(budget.used(), 12 * fakes.video.keptBytes);
 
     std::vector<GIFFrame> copies = first;
     first.clear();
     EXPECT_EQ(budget.used(), 12 * fakes.video.keptBytes);
     second.clear();
-    EXPECT_EQ(budget.used(), 9 * fakes.video.keptBytes);
+    EXPECT_EQ(budget.used(), 10 * fakes.video.keptBytes);
     copies.clear();
     EXPECT_EQ(budget.used(), 0);
 }

@@ -718,6 +718,49 @@ TEST_F(SizeEstimate, WithReuseFaintChangesAndMovesArePricedApart) {
     EXPECT_NEAR(static_cast<double>(estimate()), real, 0.06 * real);
 }
 
+// With reuse, a long clip whose first second flickers faintly here and there (a lossy source's encoder
+// refining a still background after its first key frame) and which then only moves a picture: the pairs
+// of the first second carry the flicker's bytes at full size, which the small canvas draws away, and
+// priced by them the frames after cost more than they do (the estimate came out 1.24 times the file).
+// Those are priced by the pair measured once the flicker is over (1.04).
+TEST_F(SizeEstimate, WithReuseALongClipsLaterFramesArePricedByAPairAfterItsFirstSecond) {
+    FakeClip& clip = fakes.video.clips["/in/clip.mp4"];
+    clip.duration = 12;
+    clip.pattern = [](MediaTime t, int64_t w, int64_t h) {
+        auto picture = std::make_shared<Picture>(*gradient(w, h));
+        const int64_t reach = w >= 640 ? 6 : 1;
+        const double left = 40 + 8 * static_cast<double>(t.value);
+        const double scale = static_cast<double>(w) / 1280;
+        for (int64_t y = 0; y < h; ++y) {
+            for (int64_t x = 0; x < w; ++x) {
+                uint8_t* p = picture->rgba.data() + 4 * (y * w + x);
+                const int64_t hash = (x * 73 + y * 151 + t.value * 89) % 97;
+                if (t.value < 10 && hash % 12 == 0) {
+                    p[1] = static_cast<uint8_t>(p[1] + hash % (2 * reach + 1) - reach);
+                }
+                const double fx = static_cast<double>(x) / scale;
+                const double fy = static_cast<double>(y) / scale;
+                if (fx >= left && fx < left + 160 && fy >= 280 && fy < 440) {
+                    p[0] = static_cast<uint8_t>(200 + (x + y) % 40);
+                    p[2] = static_cast<uint8_t>(40 + (x * 7 + y * 3) % 160);
+                }
+            }
+        }
+        return picture;
+    };
+    frames.clear();
+    for (int64_t i = 0; i < 120; ++i) {
+        GIFFrame frame = clipFrame("/in/clip.mp4", clip, i);
+        frame.thumbnail = clip.pattern(*frame.time, 320, 180);
+        frames.push_back(frame);
+    }
+    options.smaller = true;
+    const auto real =
+        static_cast<double>(GIFMedia::encode(fakes.services, frames, options, false).data.size());
+    const auto estimated = static_cast<double>(estimate());
+    EXPECT_NEAR(estimated, real, 0.06 * real);
+}
+
 // With reuse, the cut from a still to a clip changes every pixel, while the clip's pairs move a small
 // picture over a still one whose faint flicker spreads their rectangles over the whole canvas, and keep
 // the rest as shown: priced by them, the cut cost what one of them did, and the estimate came out at

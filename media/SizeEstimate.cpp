@@ -784,7 +784,8 @@ private:
             }
         }
         std::set<int64_t> result;
-        for (auto& [url, positions] : clips) {
+        for (auto& clip : clips) {
+            std::vector<int64_t>& positions = clip.second;  // a plain reference, which the lambdas can take
             std::stable_sort(positions.begin(), positions.end(), [&](int64_t a, int64_t b) {
                 return frames_[static_cast<size_t>(a)].time->seconds() <
                        frames_[static_cast<size_t>(b)].time->seconds();

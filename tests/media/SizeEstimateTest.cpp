@@ -305,6 +305,35 @@ protected:
         }
     }
 
+    // A gradient of which one pixel in `every` flickers by up to `reach(width)` levels of green in the
+    // first `flickering` pictures, under a detailed 160 × 160 square that moves `speed` pixels a picture
+    // (of a 1280-wide canvas): a still camera's faint noise, then only a moving picture.
+    static std::function<SharedPicture(MediaTime, int64_t, int64_t)> flickerUnderASquare(
+        int64_t flickering, int64_t every, std::function<int64_t(int64_t)> reach, double speed) {
+        return [=](MediaTime t, int64_t w, int64_t h) {
+            auto picture = std::make_shared<Picture>(*gradient(w, h));
+            const int64_t levels = reach(w);
+            const double left = 40 + speed * static_cast<double>(t.value);
+            const double scale = static_cast<double>(w) / 1280;
+            for (int64_t y = 0; y < h; ++y) {
+                for (int64_t x = 0; x < w; ++x) {
+                    uint8_t* p = picture->rgba.data() + 4 * (y * w + x);
+                    const int64_t hash = (x * 73 + y * 151 + t.value * 89) % 97;
+                    if (t.value < flickering && hash % every == 0) {
+                        p[1] = static_cast<uint8_t>(p[1] + hash % (2 * levels + 1) - levels);
+                    }
+                    const double fx = static_cast<double>(x) / scale;
+                    const double fy = static_cast<double>(y) / scale;
+                    if (fx >= left && fx < left + 160 && fy >= 280 && fy < 440) {
+                        p[0] = static_cast<uint8_t>(200 + (x + y) % 40);
+                        p[2] = static_cast<uint8_t>(40 + (x * 7 + y * 3) % 160);
+                    }
+                }
+            }
+            return picture;
+        };
+    }
+
     // The size of the document's export.
     double exported() {
         return static_cast<double>(GIFMedia::encode(fakes.services, frames, options, false).data.size());
@@ -687,30 +716,9 @@ TEST_F(SizeEstimate, WithReuseAMovingObjectOverNoiseCostsItsOwnPixels) {
 TEST_F(SizeEstimate, WithReuseFaintChangesAndMovesArePricedApart) {
     FakeClip& clip = fakes.video.clips["/in/clip.mp4"];
     clip.duration = 6;
-    clip.pattern = [](MediaTime t, int64_t w, int64_t h) {
-        auto picture = std::make_shared<Picture>(*gradient(w, h));
-        // Flicker of ±4 levels in an eighth of the canvas's pixels and ±2 in the previews', which draw
-        // four pixels into one.
-        const int64_t reach = std::max<int64_t>(1, 4 * w / 640);
-        const double left = 40 + 20 * static_cast<double>(t.value);
-        const double scale = static_cast<double>(w) / 1280;
-        for (int64_t y = 0; y < h; ++y) {
-            for (int64_t x = 0; x < w; ++x) {
-                uint8_t* p = picture->rgba.data() + 4 * (y * w + x);
-                const int64_t hash = (x * 73 + y * 151 + t.value * 89) % 97;
-                if (t.value < 12 && hash % 8 == 0) {
-                    p[1] = static_cast<uint8_t>(p[1] + hash % (2 * reach + 1) - reach);
-                }
-                const double fx = static_cast<double>(x) / scale;
-                const double fy = static_cast<double>(y) / scale;
-                if (fx >= left && fx < left + 160 && fy >= 280 && fy < 440) {
-                    p[0] = static_cast<uint8_t>(200 + (x + y) % 40);
-                    p[2] = static_cast<uint8_t>(40 + (x * 7 + y * 3) % 160);
-                }
-            }
-        }
-        return picture;
-    };
+    // Flicker of ±4 levels in an eighth of the canvas's pixels and ±2 in the previews', which draw four
+    // pixels into one.
+    clip.pattern = flickerUnderASquare(12, 8, [](int64_t w) { return std::max<int64_t>(1, 4 * w / 640); }, 20);
     frames.clear();
     addClipFrames(clip, 48);
     options.smaller = true;
@@ -726,37 +734,11 @@ TEST_F(SizeEstimate, WithReuseFaintChangesAndMovesArePricedApart) {
 TEST_F(SizeEstimate, WithReuseALongClipsLaterFramesArePricedByAPairAfterItsFirstSecond) {
     FakeClip& clip = fakes.video.clips["/in/clip.mp4"];
     clip.duration = 12;
-    clip.pattern = [](MediaTime t, int64_t w, int64_t h) {
-        auto picture = std::make_shared<Picture>(*gradient(w, h));
-        const int64_t reach = w >= 640 ? 6 : 1;
-        const double left = 40 + 8 * static_cast<double>(t.value);
-        const double scale = static_cast<double>(w) / 1280;
-        for (int64_t y = 0; y < h; ++y) {
-            for (int64_t x = 0; x < w; ++x) {
-                uint8_t* p = picture->rgba.data() + 4 * (y * w + x);
-                const int64_t hash = (x * 73 + y * 151 + t.value * 89) % 97;
-                if (t.value < 10 && hash % 12 == 0) {
-                    p[1] = static_cast<uint8_t>(p[1] + hash % (2 * reach + 1) - reach);
-                }
-                const double fx = static_cast<double>(x) / scale;
-                const double fy = static_cast<double>(y) / scale;
-                if (fx >= left && fx < left + 160 && fy >= 280 && fy < 440) {
-                    p[0] = static_cast<uint8_t>(200 + (x + y) % 40);
-                    p[2] = static_cast<uint8_t>(40 + (x * 7 + y * 3) % 160);
-                }
-            }
-        }
-        return picture;
-    };
+    clip.pattern = flickerUnderASquare(10, 12, [](int64_t w) { return w >= 640 ? 6 : 1; }, 8);
     frames.clear();
-    for (int64_t i = 0; i < 120; ++i) {
-        GIFFrame frame = clipFrame("/in/clip.mp4", clip, i);
-        frame.thumbnail = clip.pattern(*frame.time, 320, 180);
-        frames.push_back(frame);
-    }
+    addClipFrames(clip, 120);
     options.smaller = true;
-    const auto real =
-        static_cast<double>(GIFMedia::encode(fakes.services, frames, options, false).data.size());
+    const double real = exported();
     const auto estimated = static_cast<double>(estimate());
     EXPECT_NEAR(estimated, real, 0.06 * real);
 }

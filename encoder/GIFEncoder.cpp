@@ -129,13 +129,16 @@ void GIFEncoder::useMapping(NearestMapping* mapping) {
     }
 }
 
+GIFPalette GIFEncoder::localPalette(const GIFRaster& raster) const {
+    return GIFPalette::make(raster.histogram(kLocalPaletteSampleLimit), kLocalPaletteColours, palette_.transparent);
+}
+
 std::optional<GIFEncoder::Ahead> GIFEncoder::ahead(const GIFRaster& raster, const GIFRaster* before) const {
     if (!localPalettes_) {
         return std::nullopt;
     }
     Ahead result;
-    result.palette = GIFPalette::make(raster.histogram(kLocalPaletteSampleLimit), kLocalPaletteColours,
-                                      palette_.transparent);
+    result.palette = localPalette(raster);
     // The rectangle of a frame left in place; frame() maps again where it chooses another.
     result.bounds = layout(raster, nullptr, before, false, dither_).bounds;
     if (compression_.reuse && result.palette.transparent) {
@@ -154,9 +157,7 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
     }
     GIFPalette local;
     if (localPalettes_) {
-        local = ahead ? std::move(ahead->palette)
-                      : GIFPalette::make(raster.histogram(kLocalPaletteSampleLimit), kLocalPaletteColours,
-                                         palette_.transparent);
+        local = ahead ? std::move(ahead->palette) : localPalette(raster);
     }
     const GIFPalette& palette = localPalettes_ ? local : palette_;
     const bool transparent = palette.transparent;

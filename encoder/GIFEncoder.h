@@ -139,6 +139,8 @@ private:
     // same (the transparent one or the pixel's own), or its index where there is no other.
     std::vector<uint8_t> alternatives_;
 
+    // A frame's own table, with a palette per frame.
+    GIFPalette localPalette(const GIFRaster& raster) const;
     // The mapping of every frame with reuse and one table, else nullptr.
     NearestMapping* exact() noexcept { return given_ ? given_ : nearest_ ? &*nearest_ : nullptr; }
     // Maps `bounds` of `raster` into indices_ as exact() does, taking the index of each pixel equal to

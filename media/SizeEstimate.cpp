@@ -561,6 +561,12 @@ public:
                 PairJob& added = jobs.back();
                 writers.add([this, &added] { writePair(added); });
             };
+            // Starts the next chosen picture's measure, after its history's pair where it has one.
+            const auto startNext = [&] {
+                const Measured& m = chosen[started];
+                startMeasure(m, works[started], m.history ? &works[*m.history].pair : nullptr, writers, measuring);
+                ++started;
+            };
             const auto poll = [&] {
                 while (started < chosen.size() && measuring.load() < kMeasuringTasks) {
                     {
@@ -569,10 +575,7 @@ public:
                             return;
                         }
                     }
-                    startMeasure(chosen[started], works[started],
-                                 chosen[started].history ? &works[*chosen[started].history].pair : nullptr,
-                                 writers, measuring);
-                    ++started;
+                    startNext();
                 }
             };
             if (smallKnown_) {
@@ -630,10 +633,7 @@ public:
                 }
                 writers.wait([&] { return measuring.load() < kMeasuringTasks; });
                 checkCancellation();
-                startMeasure(chosen[started], works[started],
-                             chosen[started].history ? &works[*chosen[started].history].pair : nullptr,
-                             writers, measuring);
-                ++started;
+                startNext();
             }
             writers.wait();
             if (!paletteCached) {

@@ -334,6 +334,16 @@ protected:
         };
     }
 
+    // A 1600 × 900 still of a gradient at `url`.
+    void addGradientStill(const std::string& url) {
+        mediafakes::FakeImage image;
+        image.properties = ImageProperties{1600, 900, std::nullopt};
+        image.uprightWidth = 1600;
+        image.uprightHeight = 900;
+        image.pattern = [](int64_t w, int64_t h) { return gradient(w, h); };
+        fakes.images.files[url] = image;
+    }
+
     // The size of the document's export.
     double exported() {
         return static_cast<double>(GIFMedia::encode(fakes.services, frames, options, false).data.size());
@@ -632,12 +642,7 @@ TEST_F(SizeEstimate, TheSameOnEveryRunOfSeveralSources) {
         return picture;
     };
     fakes.video.clips["/in/second.mp4"] = second;
-    mediafakes::FakeImage image;
-    image.properties = ImageProperties{1600, 900, std::nullopt};
-    image.uprightWidth = 1600;
-    image.uprightHeight = 900;
-    image.pattern = [](int64_t w, int64_t h) { return gradient(w, h); };
-    fakes.images.files["/in/still.png"] = image;
+    addGradientStill("/in/still.png");
     for (int64_t i = 0; i < 12; ++i) {
         frames.push_back(clipFrame("/in/second.mp4", second, i));
     }
@@ -775,12 +780,7 @@ TEST_F(SizeEstimate, WithReuseTheCutToAnotherSourceCostsItsWholePicture) {
         }
         return picture;
     };
-    mediafakes::FakeImage image;
-    image.properties = ImageProperties{1600, 900, std::nullopt};
-    image.uprightWidth = 1600;
-    image.uprightHeight = 900;
-    image.pattern = [](int64_t w, int64_t h) { return gradient(w, h); };
-    fakes.images.files["/in/still.png"] = image;
+    addGradientStill("/in/still.png");
     frames.clear();
     GIFFrame still;
     still.url = "/in/still.png";

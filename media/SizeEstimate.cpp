@@ -585,7 +585,7 @@ public:
                 for (int64_t i = 1; i < n_; ++i) {
                     const FrameChanges::Change& change = changes[static_cast<size_t>(i)];
                     if (keep(candidates, i, change)) {
-                        submitPair({i, drawSmall(i - 1), drawSmall(i), change, {}, 0});
+                        submitPair({i, drawSmall(i - 1), drawSmall(i), change, {}, 0, shownBefore(i)});
                     }
                     poll();
                 }
@@ -599,6 +599,8 @@ public:
                 }
                 DrawnAhead ahead(std::move(drawnFrames), services_, smallOptions_,
                                  [this](Renderer& renderer, int64_t i) { return drawSmall(renderer, i); });
+                // With reuse, the frame before each frame's `before`, for the pair that may be chosen next.
+                std::optional<GIFRaster> earlier;
                 changes = FrameChanges::changes(
                     n_, [&](int64_t i) { return ahead.take(i); }, [&](int64_t i) { return samePicture(i); },
                     transparency_, transparency_, options_.dither,
@@ -607,7 +609,13 @@ public:
                         if (keep(candidates, i, change)) {
                             keepSmall(i - 1, before);
                             keepSmall(i, now);
-                            submitPair({i, before, now, change, {}, 0});
+                            if (earlier) {
+                                keepSmall(i - 2, *earlier);
+                            }
+                            submitPair({i, before, now, change, {}, 0, earlier});
+                        }
+                        if (compression_.reuse) {
+                            earlier = before;
                         }
                         poll();
                     },
@@ -1047,7 +1055,21 @@ private:
         FrameChanges::Change change;
         EstimateCache::PairBytes bytes;
         int64_t overhead = 0;  // with local tables; else repeat_
+        // With reuse, the frame before `previous`, written first: the export writes `previous` over what
+        // the frames before it left, where the steadiness bound kept some of their pixels, and pixels that
+        // lag the picture are written again in `now`. Where every frame moves (a zoom) a frame written
+        // after that one frame costs 1.1–1.35× what it costs after its neighbour alone, as in the file;
+        // more frames before add little.
+        std::optional<GIFRaster> earlier;
     };
+
+    // PairJob::earlier of frame i's pair.
+    std::optional<GIFRaster> shownBefore(int64_t i) {
+        if (!compression_.reuse || i < 2) {
+            return std::nullopt;
+        }
+        return drawSmall(i - 2);
+    }
 
     // Notes frame i in the twelfth it falls in, and whether its pair is that twelfth's.
     static bool keep(std::vector<Candidate>& candidates, int64_t i, const FrameChanges::Change& change) {
@@ -1084,7 +1106,7 @@ private:
                 c.chosen = c.before;
                 positions.push_back(*c.before);
                 jobs.push_back({*c.before, drawSmall(*c.before - 1), drawSmall(*c.before),
-                                changes[static_cast<size_t>(*c.before)], {}, 0});
+                                changes[static_cast<size_t>(*c.before)], {}, 0, shownBefore(*c.before)});
             }
         }
         // A run of frames from one source is priced by its own pictures, and a whole frame by a whole
@@ -1113,7 +1135,8 @@ private:
             });
             if (!priced) {
                 positions.push_back(i);
-                jobs.push_back({i, drawSmall(i - 1), drawSmall(i), changes[static_cast<size_t>(i)], {}, 0});
+                jobs.push_back(
+                    {i, drawSmall(i - 1), drawSmall(i), changes[static_cast<size_t>(i)], {}, 0, shownBefore(i)});
             }
         }
         return jobs;
@@ -1125,7 +1148,15 @@ private:
         if (options_.quality == GIFQuality::high) {
             job.overhead = repeatCost(job.previous);
         }
-        job.bytes = pairBytes(job.previous, job.now);
+        std::shared_ptr<Continued> from;
+        if (job.earlier) {
+            Mappings::Lease mapping = lease();
+            GIFEncoder encoder = writer(job.previous.width, job.previous.height, mapping);
+            encoder.frame(*job.earlier, kAnyDelay, transparency_ ? &job.previous : nullptr);
+            from = std::make_shared<Continued>(Continued{std::move(mapping), std::move(encoder)});
+            job.earlier.reset();
+        }
+        job.bytes = pairBytes(job.previous, job.now, 1, nullptr, std::move(from));
         job.previous = {};
         job.now = {};
     }

@@ -794,6 +794,36 @@ TEST_F(SizeEstimate, WithReuseTheCutToAnotherSourceCostsItsWholePicture) {
     EXPECT_NEAR(static_cast<double>(estimate()), real, 0.1 * real);
 }
 
+// With reuse, a picture whose colours all drift by a level or two a frame (a zoom's smooth bands): the
+// steadiness bound keeps a pixel as shown until it lags its colour by more than it allows, so in the file
+// much of each frame is written again a frame or two later, while a pair written alone never lags. Priced
+// by such pairs, the estimate came out at 0.27 and 0.38 of the file (0.86 and 1.09 now; the bytes of a
+// drift this even jump with its speed, hence the wide band).
+TEST_F(SizeEstimate, WithReuseColoursThatDriftAreWrittenOnceTheyLag) {
+    for (const double speed : {1.5, 2.0}) {
+        FakeClip& clip = fakes.video.clips["/in/clip.mp4"];
+        clip.pattern = [speed](MediaTime t, int64_t w, int64_t h) {
+            auto picture = std::make_shared<Picture>(*gradient(w, h));
+            const double scale = static_cast<double>(w) / 1280;
+            for (int64_t y = 0; y < h; ++y) {
+                for (int64_t x = 0; x < w; ++x) {
+                    uint8_t* p = picture->rgba.data() + 4 * (y * w + x);
+                    const double along = (static_cast<double>(x) + static_cast<double>(y)) / scale;
+                    const double drift = static_cast<double>(t.value) * (speed + along / 1000);
+                    p[0] = static_cast<uint8_t>(static_cast<int64_t>(p[0] + drift) % 256);
+                    p[1] = static_cast<uint8_t>(static_cast<int64_t>(p[1] + drift / 2) % 256);
+                }
+            }
+            return picture;
+        };
+        frames.clear();
+        addClipFrames(clip, 40);
+        options.smaller = true;
+        const double real = exported();
+        EXPECT_NEAR(static_cast<double>(estimate()), real, 0.2 * real) << "drifting " << speed << " levels a frame";
+    }
+}
+
 // A superseded estimate still finishing and the next one never work on the cache at once.
 TEST_F(SizeEstimate, HoldsItsCacheThroughout) {
     GIFMedia::EstimateCache cache;

@@ -1828,9 +1828,12 @@ private:
     // pairs of its source measured them, or nullopt; `pair` is the small pair frame i is priced by. Moves
     // and faint changes scale apart: the small canvas averages most of a faint change away, so a frame
     // whose bytes are more of it than the measured pairs' costs more at full size, one that is more of
-    // moves less. Where reuse showed all of the small canvas's faint changes as they were, a flicker of
-    // their own (kFlicker) costs what each faintly changed small pixel of the pairs did at full size: a
-    // still camera's flicker at the start of a clip is not priced into the moves after it.
+    // moves less. Only over a flicker of their own (kFlicker in the measured pairs): where the whole
+    // picture moves, the faint pixels are only where it has little detail, and priced apart a panning
+    // camera's frames came out at 0.73 to 1.2 of their bytes, the clip 5–8 % low. Where reuse showed all
+    // of the small canvas's faint changes as they were, the flicker costs what each faintly changed small
+    // pixel of the pairs did at full size: a still camera's flicker at the start of a clip is not priced
+    // into the moves after it.
     std::optional<double> measuredBytes(int64_t i, const Pair& pair, const FrameChanges::Change& change,
                                         double bytes) const {
         const std::string url = frames_[static_cast<size_t>(i)].url.string();
@@ -1845,7 +1848,7 @@ private:
         const double faintSmall = r.small - r.smallMoves;
         const double faintFull = r.full - r.fullMoves;
         const double least = std::max(kLeastPairBytes, kLeastShare * r.small);
-        if (r.smallMoves < least || faintFull <= 0 || pair.bytes <= 0) {
+        if (r.smallMoves < least || faintFull <= 0 || pair.bytes <= 0 || r.faint < kFlicker * r.moved) {
             return bytes * r.full / r.predicted;
         }
         const double small = bytes * r.small / r.predicted;
@@ -1854,7 +1857,7 @@ private:
         if (faintSmall >= least) {
             return moves + small * (1 - share) * faintFull / faintSmall;
         }
-        if (faintFull < std::max(kLeastPairBytes, kLeastShare * r.full) || r.faint < kFlicker * r.moved) {
+        if (faintFull < std::max(kLeastPairBytes, kLeastShare * r.full)) {
             return bytes * r.full / r.predicted;
         }
         return moves + faintFull * static_cast<double>(change.faint) / r.faint;

@@ -277,18 +277,17 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
         }
         coding.minimumBits = minimumBits;
         coding.choosing = choosing;
-        data_.follow(std::async(std::launch::async,
-                                [coding = std::move(coding), token = runningStopToken()]() mutable {
-                                    const CancellationScope scope(token);
-                                    coding.codes.clear();
-                                    if (coding.choosing) {
-                                        lzwCompressChoosing(coding.indices, coding.alternatives,
-                                                            coding.minimumBits, coding.codes);
-                                    } else {
-                                        lzwCompress(coding.indices, coding.minimumBits, coding.codes);
-                                    }
-                                    return std::move(coding);
-                                }));
+        data_.follow(std::async(std::launch::async, [coding = std::move(coding),
+                                                     token = runningStopToken()]() mutable {
+            const CancellationScope scope(token);
+            coding.codes.clear();
+            if (coding.choosing) {
+                lzwCompressChoosing(coding.indices, coding.alternatives, coding.minimumBits, coding.codes);
+            } else {
+                lzwCompress(coding.indices, coding.minimumBits, coding.codes);
+            }
+            return std::move(coding);
+        }));
     } else {
         compressed_.clear();
         if (compression_.lossy > 0) {

@@ -71,6 +71,18 @@ std::array<uint32_t, 256> shownWords(const GIFPalette& palette) {
     return words;
 }
 
+// Appends `codes` as data sub-blocks of at most 255 bytes and the block terminator.
+void subBlocks(std::vector<uint8_t>& data, const std::vector<uint8_t>& codes) {
+    data.reserve(data.size() + codes.size() + codes.size() / 255 + 2);
+    for (size_t offset = 0; offset < codes.size(); offset += 255) {
+        const size_t length = std::min<size_t>(255, codes.size() - offset);
+        data.push_back(static_cast<uint8_t>(length));
+        data.insert(data.end(), codes.begin() + static_cast<std::ptrdiff_t>(offset),
+                    codes.begin() + static_cast<std::ptrdiff_t>(offset + length));
+    }
+    data.push_back(0x00);
+}
+
 }  // namespace
 
 GIFEncoder::GIFEncoder(int64_t width, int64_t height, GIFPalette palette, bool localPalettes, bool dither,
@@ -94,23 +106,24 @@ GIFEncoder::GIFEncoder(int64_t width, int64_t height, GIFPalette palette, bool l
             mapped_.assign(static_cast<size_t>(width_ * height_), 0);
         }
     }
+    std::vector<uint8_t>& data = data_.bytes();
     static constexpr uint8_t header[] = {'G', 'I', 'F', '8', '9', 'a'};
-    data_.assign(std::begin(header), std::end(header));
-    word(data_, width);
-    word(data_, height);
-    data_.push_back(static_cast<uint8_t>(0xF0 + sizeField(palette_)));
-    data_.push_back(0x00);
-    data_.push_back(0x00);
-    table(data_, palette_);
+    data.assign(std::begin(header), std::end(header));
+    word(data, width);
+    word(data, height);
+    data.push_back(static_cast<uint8_t>(0xF0 + sizeField(palette_)));
+    data.push_back(0x00);
+    data.push_back(0x00);
+    table(data, palette_);
 
     if (loop != GIFLoop::none) {
         static constexpr uint8_t application[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S',  'C',
                                                   'A',  'P',  'E',  '2', '.', '0', 0x03, 0x01};
-        data_.insert(data_.end(), std::begin(application), std::end(application));
+        data.insert(data.end(), std::begin(application), std::end(application));
         const int64_t count = loop == GIFLoop::infinite ? 0 : std::clamp<int64_t>(repetitions, 1, 99);
-        data_.push_back(static_cast<uint8_t>(count));
-        data_.push_back(0x00);
-        data_.push_back(0x00);
+        data.push_back(static_cast<uint8_t>(count));
+        data.push_back(0x00);
+        data.push_back(0x00);
     }
 }
 
@@ -221,49 +234,72 @@ void GIFEncoder::frame(const GIFRaster& raster, int64_t delay, const GIFRaster* 
         reuseShown(palette, raster, bounds, disposal == kLeaveInPlace);
     }
 
+    // Waits here for the coding of the frame before, whose bytes come first: what this frame worked out
+    // so far is what overlaps it.
+    std::vector<uint8_t>& data = data_.bytes();
     static constexpr uint8_t control[] = {0x21, 0xF9, 0x04};
-    data_.insert(data_.end(), std::begin(control), std::end(control));
-    data_.push_back(static_cast<uint8_t>(disposal * 4 + (transparent ? 1 : 0)));
-    word(data_, delay);
-    data_.push_back(0x00);
-    data_.push_back(0x00);
+    data.insert(data.end(), std::begin(control), std::end(control));
+    data.push_back(static_cast<uint8_t>(disposal * 4 + (transparent ? 1 : 0)));
+    word(data, delay);
+    data.push_back(0x00);
+    data.push_back(0x00);
 
-    data_.push_back(0x2C);
-    word(data_, bounds.x);
-    word(data_, bounds.y);
-    word(data_, bounds.width);
-    word(data_, bounds.height);
-    data_.push_back(localPalettes_ ? static_cast<uint8_t>(0x80 + sizeField(palette)) : 0x00);
+    data.push_back(0x2C);
+    word(data, bounds.x);
+    word(data, bounds.y);
+    word(data, bounds.width);
+    word(data, bounds.height);
+    data.push_back(localPalettes_ ? static_cast<uint8_t>(0x80 + sizeField(palette)) : 0x00);
     if (localPalettes_) {
-        table(data_, palette);
+        table(data, palette);
     }
 
     const int minimumBits = std::max(2, palette.tableBits());
-    data_.push_back(static_cast<uint8_t>(minimumBits));
-    compressed_.clear();
-    if (compression_.lossy > 0) {
-        lossyLzwCompress(indices_, raster, bounds, palette, reuse ? shown_.data() : nullptr,
-                         compression_.lossy, minimumBits, compressed_);
-    } else if (reuse && previous_) {
-        lzwCompressChoosing(indices_, alternatives_, minimumBits, compressed_);
-    } else {
-        lzwCompress(indices_, minimumBits, compressed_);
-    }
-    data_.reserve(data_.size() + compressed_.size() + compressed_.size() / 255 + 2);
-    for (size_t offset = 0; offset < compressed_.size(); offset += 255) {
-        const size_t length = std::min<size_t>(255, compressed_.size() - offset);
-        data_.push_back(static_cast<uint8_t>(length));
-        data_.insert(data_.end(), compressed_.begin() + static_cast<std::ptrdiff_t>(offset),
-                     compressed_.begin() + static_cast<std::ptrdiff_t>(offset + length));
-    }
-    data_.push_back(0x00);
-
-    if (reuse) {
-        if (disposal == kRestoreToBackground) {
-            std::fill(shown_.begin(), shown_.end(), 0);
-        } else if (!previous_ || compression_.lossy > 0) {
-            updateShown(palette, bounds);
+    data.push_back(static_cast<uint8_t>(minimumBits));
+    const auto recordShown = [&] {
+        if (reuse) {
+            if (disposal == kRestoreToBackground) {
+                std::fill(shown_.begin(), shown_.end(), 0);
+            } else if (!previous_ || compression_.lossy > 0) {
+                updateShown(palette, bounds);
+            }
         }
+    };
+    const bool choosing = reuse && previous_;
+    if (behind_ && compression_.lossy == 0) {
+        // Without lossy coding the coder's choices show the same, so the canvas is known before it
+        // runs, and nothing the next frame reads waits for it.
+        recordShown();
+        Coding coding = data_.spare();
+        coding.indices.swap(indices_);
+        if (choosing) {
+            coding.alternatives.swap(alternatives_);
+        }
+        coding.minimumBits = minimumBits;
+        coding.choosing = choosing;
+        data_.follow(std::async(std::launch::async, [coding = std::move(coding),
+                                                     token = runningStopToken()]() mutable {
+            const CancellationScope scope(token);
+            coding.codes.clear();
+            if (coding.choosing) {
+                lzwCompressChoosing(coding.indices, coding.alternatives, coding.minimumBits, coding.codes);
+            } else {
+                lzwCompress(coding.indices, coding.minimumBits, coding.codes);
+            }
+            return std::move(coding);
+        }));
+    } else {
+        compressed_.clear();
+        if (compression_.lossy > 0) {
+            lossyLzwCompress(indices_, raster, bounds, palette, reuse ? shown_.data() : nullptr,
+                             compression_.lossy, minimumBits, compressed_);
+        } else if (choosing) {
+            lzwCompressChoosing(indices_, alternatives_, minimumBits, compressed_);
+        } else {
+            lzwCompress(indices_, minimumBits, compressed_);
+        }
+        subBlocks(data, compressed_);
+        recordShown();
     }
     if (disposal == kRestoreToBackground) {
         previous_.reset();
@@ -486,8 +522,28 @@ GIFLayout GIFEncoder::layout(const GIFRaster& raster, const GIFRaster* following
 }
 
 std::vector<uint8_t> GIFEncoder::finish() {
-    data_.push_back(0x3B);
-    return data_;
+    std::vector<uint8_t>& data = data_.bytes();
+    data.push_back(0x3B);
+    return data;
+}
+
+GIFEncoder::Written& GIFEncoder::Written::operator=(const Written& other) {
+    if (this != &other) {
+        const std::vector<uint8_t>& bytes = other.bytes();
+        // Whatever this one still codes is replaced: it only has to end before its buffers go.
+        pending_ = {};
+        bytes_ = bytes;
+    }
+    return *this;
+}
+
+void GIFEncoder::Written::settle() const {
+    if (!pending_.valid()) {
+        return;
+    }
+    // get() leaves pending_ empty also when it throws, so an error surfaces once.
+    spare_ = pending_.get();
+    subBlocks(bytes_, spare_.codes);
 }
 
 std::vector<int64_t> GIFEncoder::delays(std::span<const double> durations, double speed) {

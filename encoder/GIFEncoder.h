@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <span>
 #include <vector>
@@ -77,6 +78,14 @@ public:
     // another thread than the writer. The same conditions hold.
     void useMapping(NearestMapping* mapping);
 
+    // From the next frame on, frame() leaves the LZW coding of the frame to another thread and returns
+    // once the frame is mapped, so that the coding overlaps the mapping of the frame after; the bytes are
+    // the same. With lossy coding, whose choices change what the canvas shows, frames are coded in turn.
+    // The next frame(), finish(), data() and a copy wait for the coding and throw what it threw; the
+    // writer must then be abandoned, and destroying it waits too. Copies keep the mode. Such a writer,
+    // const members included, is used from one thread at a time, ahead() aside.
+    void compressBehind() noexcept { behind_ = true; }
+
     // Appends one image: `raster` is the full canvas, `delay` in hundredths of a second, `following` the
     // raster written next or nullptr for the last frame, `ahead` (taken from) nullptr or ahead() of
     // `raster` after the raster written before. Writes only the changed rectangle when it can. Throws
@@ -107,12 +116,54 @@ public:
     // byte and without sub-block lengths.
     static std::vector<uint8_t> lzw(std::span<const uint8_t> indices, int minimumBits);
 
-    const std::vector<uint8_t>& data() const noexcept { return data_; }
+    const std::vector<uint8_t>& data() const { return data_.bytes(); }
     const GIFPalette& palette() const noexcept { return palette_; }
     const std::optional<GIFRaster>& previous() const noexcept { return previous_; }
 
 private:
-    std::vector<uint8_t> data_;
+    // A frame's indices on their way to the LZW coder and back with its codes; the buffers go to and fro
+    // between frame() and the coder's thread, so that neither copies nor allocates in the steady state.
+    struct Coding {
+        std::vector<uint8_t> indices;
+        std::vector<uint8_t> alternatives;  // with `choosing`: as lzwCompressChoosing takes them
+        std::vector<uint8_t> codes;
+        int minimumBits = 2;
+        bool choosing = false;
+    };
+    // The bytes of the file and, with compressBehind(), the coding of the last frame still under way,
+    // whose sub-blocks come next: reading the bytes, or copying them, first waits for it.
+    class Written {
+    public:
+        Written() = default;
+        Written(const Written& other) : bytes_(other.bytes()) {}
+        Written& operator=(const Written& other);
+        Written(Written&&) noexcept = default;
+        Written& operator=(Written&&) noexcept = default;
+        ~Written() = default;
+
+        std::vector<uint8_t>& bytes() {
+            settle();
+            return bytes_;
+        }
+        const std::vector<uint8_t>& bytes() const {
+            settle();
+            return bytes_;
+        }
+        // Buffers for the next coding, those of one that ended if there is one.
+        Coding spare() { return std::move(spare_); }
+        // `coding` runs on another thread; its codes follow the bytes.
+        void follow(std::future<Coding> coding) { pending_ = std::move(coding); }
+
+    private:
+        mutable std::vector<uint8_t> bytes_;
+        mutable std::future<Coding> pending_;
+        mutable Coding spare_;
+
+        void settle() const;
+    };
+
+    Written data_;
+    bool behind_ = false;
     GIFPalette palette_;
     bool localPalettes_;
     bool dither_;

@@ -87,6 +87,11 @@ GIFMedia::Encoded run(const MediaServices& services, const std::vector<GIFFrame>
 
     GIFEncoder encoder(options.width, options.height, std::move(palette), options.quality == GIFQuality::high,
                        options.dither, options.loop, options.count, EncodePipeline::compressionOf(options));
+    // An export codes each frame while the next one is mapped; a sample's few small previews give the
+    // other thread too little to do.
+    if (!sample) {
+        encoder.compressBehind();
+    }
     std::vector<double> durations;
     durations.reserve(frames.size());
     for (const GIFFrame& frame : frames) {

@@ -230,31 +230,46 @@ void registerFrame(const BenchPicture& picture) {
 }
 
 // A whole export of twelve frames, the patch changing back and forth, writer made and finished inside
-// the timing: what a clip with little motion costs per frame, with each size option.
-void registerClip(const BenchPicture& picture) {
+// the timing: what a clip with little motion costs per frame.
+void registerClipRun(const std::string& name, const BenchPicture& picture, GIFCompression compression,
+                     bool behind) {
     constexpr int kFrames = 12;
+    benchmark::RegisterBenchmark(name.c_str(), [&picture, compression, behind](State& state) {
+        const GIFPalette& palette = compression.reuse ? picture.reusePalette : picture.palette;
+        size_t bytes = 0;
+        for (auto _ : state) {
+            GIFEncoder encoder(picture.raster.width, picture.raster.height, palette, false, false,
+                               GIFLoop::infinite, 0, compression);
+            if (behind) {
+                encoder.compressBehind();
+            }
+            for (int f = 0; f < kFrames; ++f) {
+                encoder.frame(f % 2 == 0 ? picture.raster : picture.next, kDelay, nullptr);
+            }
+            bytes = encoder.finish().size();
+            benchmark::DoNotOptimize(bytes);
+        }
+        state.counters["Mpx/s"] =
+            Counter(static_cast<double>(kFrames * picture.raster.width * picture.raster.height) / 1e6,
+                    Counter::kIsIterationInvariantRate);
+        state.counters["out_KB"] = static_cast<double>(bytes) / 1e3;
+    })->Unit(benchmark::kMillisecond);
+}
+
+// The clip with each size option and, without lossy coding, also with each frame coded on another thread
+// while the next one is mapped, as the export does.
+void registerClip(const BenchPicture& picture) {
     const std::string suffix = "/" + picture.name + "/" + size(picture.raster);
     const std::pair<const char*, GIFCompression> variants[] = {
         {"", {}}, {"/reuse", {true, 0}}, {"/lossy40", {false, 40}}, {"/reuse+lossy40", {true, 40}}};
     for (const auto& [variant, compression] : variants) {
-        const std::string name = "Clip" + suffix + variant;
-        benchmark::RegisterBenchmark(name.c_str(), [&picture, compression = compression](State& state) {
-            const GIFPalette& palette = compression.reuse ? picture.reusePalette : picture.palette;
-            size_t bytes = 0;
-            for (auto _ : state) {
-                GIFEncoder encoder(picture.raster.width, picture.raster.height, palette, false, false,
-                                   GIFLoop::infinite, 0, compression);
-                for (int f = 0; f < kFrames; ++f) {
-                    encoder.frame(f % 2 == 0 ? picture.raster : picture.next, kDelay, nullptr);
-                }
-                bytes = encoder.finish().size();
-                benchmark::DoNotOptimize(bytes);
+        for (const bool behind : {false, true}) {
+            if (behind && compression.lossy > 0) {
+                continue;
             }
-            state.counters["Mpx/s"] =
-                Counter(static_cast<double>(kFrames * picture.raster.width * picture.raster.height) / 1e6,
-                        Counter::kIsIterationInvariantRate);
-            state.counters["out_KB"] = static_cast<double>(bytes) / 1e3;
-        })->Unit(benchmark::kMillisecond);
+            registerClipRun("Clip" + suffix + variant + (behind ? "/behind" : ""), picture, compression,
+                            behind);
+        }
     }
 }
 

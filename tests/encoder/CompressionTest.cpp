@@ -9,12 +9,15 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <vector>
 
+#include "encoder/Cancellation.h"
 #include "encoder/GIFEncoder.h"
 #include "encoder/Histogram.h"
 #include "encoder/LZW.h"
@@ -456,6 +459,71 @@ TEST(Ahead, WritesTheSameBytesAsTheWriterAlone) {
                 }
                 EXPECT_EQ(encoder.finish(), alone) << "wrong " << wrong;
             }
+        }
+    }
+}
+
+// Coding each frame on another thread gives the bytes of the writer that codes in turn, in every scene
+// and size option, with frames worked out ahead as the export does: read mid-way, from a copy made
+// mid-way (which goes on alone, as does the writer), and from a writer assigned over one still coding.
+// A writer cancelled mid-way is destroyed while its last frame may still be coded.
+TEST(Behind, WritesTheSameBytesAsTheWriterInTurn) {
+    for (const Scene& scene : scenes()) {
+        SCOPED_TRACE(scene.name);
+        const std::vector<GIFRaster> frames = scene.frames();
+        const bool clear = anyClear(frames);
+        const size_t half = frames.size() / 2;
+        for (const GIFCompression compression : {GIFCompression{}, GIFCompression{true, 0},
+                                                 GIFCompression{false, 40}, GIFCompression{true, 40}}) {
+            SCOPED_TRACE(compression.reuse);
+            SCOPED_TRACE(compression.lossy);
+            const GIFPalette palette = paletteOf(frames, clear || compression.reuse);
+            const auto writer = [&](bool behind) {
+                GIFEncoder encoder(kWidth, kHeight, palette, scene.local, scene.dither, GIFLoop::infinite, 1,
+                                   compression);
+                if (behind) {
+                    encoder.compressBehind();
+                }
+                return encoder;
+            };
+            const auto write = [&](GIFEncoder& encoder, size_t from, size_t to) {
+                for (size_t i = from; i < to; ++i) {
+                    std::optional<GIFEncoder::Ahead> ahead =
+                        encoder.ahead(frames[i], i > 0 ? &frames[i - 1] : nullptr);
+                    encoder.frame(frames[i], 5, clear && i + 1 < frames.size() ? &frames[i + 1] : nullptr,
+                                  ahead ? &*ahead : nullptr);
+                }
+            };
+            GIFEncoder inTurn = writer(false);
+            write(inTurn, 0, half);
+            const std::vector<uint8_t> halfway = inTurn.data();
+            write(inTurn, half, frames.size());
+            const std::vector<uint8_t> whole = inTurn.finish();
+
+            GIFEncoder behind = writer(true);
+            write(behind, 0, half);
+            GIFEncoder copy = behind;
+            EXPECT_EQ(copy.data(), halfway);
+            write(behind, half, frames.size());
+            write(copy, half, frames.size());
+            EXPECT_EQ(behind.finish(), whole);
+            EXPECT_EQ(copy.finish(), whole);
+
+            GIFEncoder assigned = writer(true);
+            write(assigned, 0, 1);
+            GIFEncoder source = writer(true);
+            write(source, 0, half);
+            assigned = source;
+            write(assigned, half, frames.size());
+            EXPECT_EQ(assigned.finish(), whole);
+
+            std::stop_source stop;
+            const CancellationScope scope(stop.get_token());
+            auto cancelled = std::make_unique<GIFEncoder>(writer(true));
+            write(*cancelled, 0, half);
+            stop.request_stop();
+            EXPECT_THROW(write(*cancelled, half, half + 1), TaskCancelled);
+            cancelled.reset();
         }
     }
 }

@@ -11,14 +11,18 @@ settle() {
     local file="$1" line="$2"
     shift 2
     settled=()
+    local ratio=""
     while [[ $# -gt 0 ]]; do
         case "$1" in
             --dither|--smaller) shift ;;
             --fps|--quality|--width|--height) shift 2 ;;
+            --ratio) ratio=1; settled+=("$1"); shift ;;
             *) settled+=("$1"); shift ;;
         esac
     done
-    settled+=(--width "$(gifWidth "$file")" --height "$(gifHeight "$file")")
+    # A ratio gives the height; with --height it would be unlocked.
+    settled+=(--width "$(gifWidth "$file")")
+    [[ -z "$ratio" ]] && settled+=(--height "$(gifHeight "$file")")
     [[ "$line" == *"dithering on"* ]] && settled+=(--dither)
     [[ "$line" == *"smaller file on"* ]] && settled+=(--smaller)
     local fps quality

@@ -334,14 +334,21 @@ protected:
         };
     }
 
-    // A 1600 × 900 still of a gradient at `url`.
-    void addGradientStill(const std::string& url) {
+    // A 1600 × 900 still of a gradient at `url`, and its frame of a second with a preview of
+    // `previewWidth` × `previewHeight`.
+    GIFFrame addGradientStill(const std::string& url, int64_t previewWidth, int64_t previewHeight) {
         mediafakes::FakeImage image;
         image.properties = ImageProperties{1600, 900, std::nullopt};
         image.uprightWidth = 1600;
         image.uprightHeight = 900;
         image.pattern = [](int64_t w, int64_t h) { return gradient(w, h); };
         fakes.images.files[url] = image;
+        GIFFrame still;
+        still.url = url;
+        still.size = {1600, 900};
+        still.duration = 1;
+        still.thumbnail = gradient(previewWidth, previewHeight);
+        return still;
     }
 
     // The size of the document's export.
@@ -642,16 +649,10 @@ TEST_F(SizeEstimate, TheSameOnEveryRunOfSeveralSources) {
         return picture;
     };
     fakes.video.clips["/in/second.mp4"] = second;
-    addGradientStill("/in/still.png");
     for (int64_t i = 0; i < 12; ++i) {
         frames.push_back(clipFrame("/in/second.mp4", second, i));
     }
-    GIFFrame still;
-    still.url = "/in/still.png";
-    still.size = {1600, 900};
-    still.duration = 1;
-    still.thumbnail = gradient(160, 90);
-    frames.push_back(still);
+    frames.push_back(addGradientStill("/in/still.png", 160, 90));
 
     for (const bool smaller : {false, true}) {
         SCOPED_TRACE(smaller ? "smaller" : "plain");
@@ -780,14 +781,8 @@ TEST_F(SizeEstimate, WithReuseTheCutToAnotherSourceCostsItsWholePicture) {
         }
         return picture;
     };
-    addGradientStill("/in/still.png");
     frames.clear();
-    GIFFrame still;
-    still.url = "/in/still.png";
-    still.size = {1600, 900};
-    still.duration = 1;
-    still.thumbnail = gradient(320, 180);
-    frames.push_back(still);
+    frames.push_back(addGradientStill("/in/still.png", 320, 180));
     addClipFrames(clip, 60);
     options.smaller = true;
     const double real = exported();
